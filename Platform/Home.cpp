@@ -1,0 +1,71 @@
+#include "Platform/Home.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace quill {
+
+namespace {
+
+std::string passwdHome(bool byName, const std::string& name) {
+    long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 16384);
+    passwd entry{};
+    passwd* result = nullptr;
+    for (;;) {
+        int rc = byName ? getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &result)
+                        : getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result);
+        if (rc == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        break;
+    }
+    if (!result || !result->pw_dir || !*result->pw_dir) return {};
+    return result->pw_dir;
+}
+
+} // namespace
+
+std::string resolvedPath(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
+}
+
+const std::string& homeFolder() {
+    static const std::string home = [] {
+        std::string raw = passwdHome(false, {});
+        if (raw.empty()) {
+            const char* env = std::getenv("HOME");
+            raw = env && *env ? env : "/";
+        }
+        std::string resolved = resolvedPath(raw);
+        return resolved.empty() ? raw : resolved;
+    }();
+    return home;
+}
+
+std::string homeFolderOf(const std::string& userName) {
+    std::string raw = passwdHome(true, userName);
+    if (raw.empty()) return {};
+    std::string resolved = resolvedPath(raw);
+    return resolved.empty() ? raw : resolved;
+}
+
+std::string expandTilde(const std::string& path) {
+    if (path.empty() || path[0] != '~') return path;
+    size_t slash = path.find('/');
+    std::string user = path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+    std::string home = user.empty() ? homeFolder() : homeFolderOf(user);
+    if (home.empty()) return path;
+    std::string rest = slash == std::string::npos ? std::string() : path.substr(slash);
+    if (home == "/" && !rest.empty()) return rest;
+    return home + rest;
+}
+
+} // namespace quill

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ScanCore/FileTree.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quill {
+
+// One listed directory entry with every attribute the tree records.
+struct RawEntry {
+    int64_t nameStart = 0;
+    int64_t nameLength = 0;
+    NodeKind kind = NodeKind::other;
+    uint32_t bsdFlags = 0;
+    uint64_t allocatedSize = 0;
+    uint64_t logicalSize = 0;
+    int64_t modificationTime = 0;
+    int32_t device = 0;
+    uint64_t fileID = 0;
+    uint32_t linkCount = 1;
+    bool isMountPoint = false;
+    int32_t error = 0;
+};
+
+// File flags the builder understands. Linux sets only `compressed` (from STATX_ATTR_COMPRESSED).
+namespace bsdflags {
+inline constexpr uint32_t compressed = 0x00000020;
+inline constexpr uint32_t firmlink = 0x00800000;
+inline constexpr uint32_t dataless = 0x40000000;
+} // namespace bsdflags
+
+struct DirectoryListing {
+    int32_t error = 0;           // errno with which opening or listing ended; 0 when complete
+    std::vector<uint8_t> names;  // the entries' names back to back, without terminators
+    std::vector<RawEntry> entries;
+
+    std::string_view nameOf(const RawEntry& entry) const {
+        return {reinterpret_cast<const char*>(names.data()) + entry.nameStart,
+                static_cast<size_t>(entry.nameLength)};
+    }
+    void clear() {
+        error = 0;
+        names.clear();
+        entries.clear();
+    }
+};
+
+class MountTable;
+
+inline constexpr size_t listingBufferSize = 262144;
+
+// What a listing needs to know of the world besides the folder itself.
+struct ListingContext {
+    // Mount points of the table read when the scan started; entries at these paths are
+    // recorded as mount points without a statx, so a dead network mount cannot block.
+    const MountTable* mounts = nullptr;
+    // Whether the scan descends into mount points (their roots are then statted).
+    bool crossMountPoints = false;
+};
+
+// Lists one folder: open(O_DIRECTORY|O_NOFOLLOW), getdents64 into `buffer`, one statx per
+// entry. `path` is the folder's byte path; `out` is cleared first and reused.
+void listDirectory(const std::string& path, std::span<uint8_t> buffer, const ListingContext& context,
+                   DirectoryListing& out);
+
+} // namespace quill
