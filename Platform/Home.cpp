@@ -1,11 +1,10 @@
 #include "Platform/Home.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <pwd.h>
+#include <unistd.h>
 #include <vector>
 
 namespace quill {

@@ -1,12 +1,11 @@
 #include "Platform/MountTable.h"
 
-#include <sys/sysmacros.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <fstream>
 #include <sstream>
+#include <sys/sysmacros.h>
 
 namespace quill {
 
@@ -16,7 +15,8 @@ std::vector<std::string_view> splitFields(std::string_view line) {
     std::vector<std::string_view> fields;
     size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && line[i] == ' ') ++i;
+        while (i < line.size() && line[i] == ' ')
+            ++i;
         if (i >= line.size()) break;
         size_t end = line.find(' ', i);
         if (end == std::string_view::npos) end = line.size();
@@ -50,7 +50,8 @@ std::optional<MountEntry> parseLine(std::string_view line) {
     if (separator == fields.end() || separator - fields.begin() < 6 || fields.end() - separator < 3)
         return std::nullopt;
     MountEntry entry;
-    if (!parseNumber(fields[0], entry.mountID) || !parseNumber(fields[1], entry.parentID)) return std::nullopt;
+    if (!parseNumber(fields[0], entry.mountID) || !parseNumber(fields[1], entry.parentID))
+        return std::nullopt;
     auto colon = fields[2].find(':');
     if (colon == std::string_view::npos || !parseNumber(fields[2].substr(0, colon), entry.major) ||
         !parseNumber(fields[2].substr(colon + 1), entry.minor))
@@ -73,7 +74,9 @@ bool isPrefixPath(std::string_view prefix, std::string_view path) {
 
 } // namespace
 
-dev_t MountEntry::device() const { return makedev(major, minor); }
+dev_t MountEntry::device() const {
+    return makedev(major, minor);
+}
 
 bool MountEntry::hasOption(std::string_view option) const {
     auto matches = [&](const std::string& o) { return o == option; };
@@ -81,7 +84,9 @@ bool MountEntry::hasOption(std::string_view option) const {
            std::any_of(superOptions.begin(), superOptions.end(), matches);
 }
 
-bool MountEntry::readOnly() const { return hasOption("ro"); }
+bool MountEntry::readOnly() const {
+    return hasOption("ro");
+}
 
 std::string decodeMountInfoEscapes(std::string_view field) {
     auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
@@ -104,11 +109,11 @@ std::string decodeMountInfoEscapes(std::string_view field) {
 
 bool isPseudoFileSystem(std::string_view type) {
     static constexpr std::array<std::string_view, 32> pseudo = {
-        "proc",      "sysfs",      "cgroup",    "cgroup2",   "tmpfs",      "devtmpfs",  "devpts",
-        "overlay",   "squashfs",   "securityfs", "pstore",   "efivarfs",   "bpf",       "debugfs",
-        "tracefs",   "configfs",   "fusectl",   "mqueue",    "hugetlbfs",  "autofs",    "binfmt_misc",
-        "rpc_pipefs", "nsfs",      "ramfs",     "selinuxfs", "fuse.gvfsd-fuse", "fuse.portal", "devfs",
-        "none",      "cgroupfs",   "rootfs",    "fuse.lxcfs"};
+        "proc",       "sysfs",    "cgroup",     "cgroup2",   "tmpfs",           "devtmpfs",    "devpts",
+        "overlay",    "squashfs", "securityfs", "pstore",    "efivarfs",        "bpf",         "debugfs",
+        "tracefs",    "configfs", "fusectl",    "mqueue",    "hugetlbfs",       "autofs",      "binfmt_misc",
+        "rpc_pipefs", "nsfs",     "ramfs",      "selinuxfs", "fuse.gvfsd-fuse", "fuse.portal", "devfs",
+        "none",       "cgroupfs", "rootfs",     "fuse.lxcfs"};
     return std::find(pseudo.begin(), pseudo.end(), type) != pseudo.end();
 }
 
@@ -132,7 +137,9 @@ MountTable MountTable::read(const std::string& file) {
     return parse(text.str());
 }
 
-bool MountTable::isMountPoint(std::string_view path) const { return mountAt(path) != nullptr; }
+bool MountTable::isMountPoint(std::string_view path) const {
+    return mountAt(path) != nullptr;
+}
 
 const MountEntry* MountTable::mountAt(std::string_view path) const {
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)

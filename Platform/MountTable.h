@@ -1,11 +1,10 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace quill {
@@ -16,8 +15,8 @@ struct MountEntry {
     int64_t parentID = 0;
     uint32_t major = 0;
     uint32_t minor = 0;
-    std::string root;           // root of the mount within its file system
-    std::string mountPoint;     // octal escapes (\040 and the like) decoded
+    std::string root;       // root of the mount within its file system
+    std::string mountPoint; // octal escapes (\040 and the like) decoded
     std::vector<std::string> mountOptions;
     std::string fileSystemType; // "ext4", "tmpfs", "fuse.sshfs"...
     std::string source;         // device or remote source
@@ -30,7 +29,7 @@ struct MountEntry {
 
 // The mounts of one moment, in table order (later mounts over earlier ones).
 class MountTable {
-public:
+  public:
     MountTable() = default;
     explicit MountTable(std::vector<MountEntry> entries) : entries_(std::move(entries)) {}
 
@@ -47,7 +46,7 @@ public:
     // The entry mounted exactly at a path (the topmost when stacked).
     const MountEntry* mountAt(std::string_view path) const;
 
-private:
+  private:
     std::vector<MountEntry> entries_;
 };
 

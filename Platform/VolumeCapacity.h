@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-
 #include <sys/statvfs.h>
 
 namespace quill {
@@ -16,8 +15,6 @@ struct VolumeCapacity {
 
     bool operator==(const VolumeCapacity&) const = default;
 };
-
-
 
 // The capacities from a filled statvfs record.
 VolumeCapacity volumeCapacityFrom(const struct ::statvfs& info);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace quill {
@@ -18,7 +20,7 @@ struct RawEntry {
     uint64_t allocatedSize = 0;
     uint64_t logicalSize = 0;
     int64_t modificationTime = 0;
-    int32_t device = 0;
+    uint64_t device = 0; // the full 64-bit dev_t: a 32-bit number could merge two devices
     uint64_t fileID = 0;
     uint32_t linkCount = 1;
     bool isMountPoint = false;
@@ -33,8 +35,8 @@ inline constexpr uint32_t dataless = 0x40000000;
 } // namespace bsdflags
 
 struct DirectoryListing {
-    int32_t error = 0;           // errno with which opening or listing ended; 0 when complete
-    std::vector<uint8_t> names;  // the entries' names back to back, without terminators
+    int32_t error = 0;          // errno with which opening or listing ended; 0 when complete
+    std::vector<uint8_t> names; // the entries' names back to back, without terminators
     std::vector<RawEntry> entries;
 
     std::string_view nameOf(const RawEntry& entry) const {
@@ -52,12 +54,27 @@ class MountTable;
 
 inline constexpr size_t listingBufferSize = 262144;
 
+// The mount points of the table read when a scan starts, indexed for the listing.
+class MountPointIndex {
+  public:
+    MountPointIndex() = default;
+    explicit MountPointIndex(const MountTable& table);
+
+    bool empty() const { return mountPoints_.empty(); }
+    // Whether some mount point lies directly inside this folder.
+    bool holdsMountPoints(std::string_view folder) const { return parents_.count(std::string(folder)) != 0; }
+    bool isMountPoint(const std::string& path) const { return mountPoints_.count(path) != 0; }
+
+  private:
+    std::unordered_set<std::string> mountPoints_;
+    std::unordered_set<std::string> parents_;
+};
+
 // What a listing needs to know of the world besides the folder itself.
 struct ListingContext {
-    // Mount points of the table read when the scan started; entries at these paths are
-    // recorded as mount points without a statx, so a dead network mount cannot block.
-    const MountTable* mounts = nullptr;
-    // Whether the scan descends into mount points (their roots are then statted).
+    // When mount points are not crossed, entries at these paths are recorded as mount points
+    // without a statx, so a dead network mount cannot block the scan.
+    const MountPointIndex* mounts = nullptr;
     bool crossMountPoints = false;
 };
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -29,7 +29,7 @@ struct ScanOptions {
 
 // A scan that cannot start: the path does not exist or is not a folder.
 class ScanError : public std::runtime_error {
-public:
+  public:
     enum class Kind { pathNotFound, notADirectory };
 
     ScanError(Kind kind, std::string path);
@@ -39,14 +39,14 @@ public:
     const std::string& path() const { return path_; }
     bool operator==(const ScanError& other) const { return kind_ == other.kind_ && path_ == other.path_; }
 
-private:
+  private:
     Kind kind_;
     std::string path_;
 };
 
 // Live counters of a running scan; readable from any thread.
 class ScanProgress {
-public:
+  public:
     int64_t itemCount() const { return items_.load(std::memory_order_relaxed); }
     int64_t directoryCount() const { return directories_.load(std::memory_order_relaxed); }
     uint64_t byteCount() const { return bytes_.load(std::memory_order_relaxed); }
@@ -54,7 +54,7 @@ public:
 
     void record(int64_t entryCount, uint64_t bytes, const std::string& directory);
 
-private:
+  private:
     std::atomic<int64_t> items_{0};
     std::atomic<int64_t> directories_{0};
     std::atomic<uint64_t> bytes_{0};
@@ -64,7 +64,7 @@ private:
 
 // Reads one folder tree with several threads. Made for exactly one scan.
 class DiskScanner {
-public:
+  public:
     // Resolves the path (a leading "~" expanded); throws ScanError.
     DiskScanner(const std::string& path, ScanOptions options = {});
     ~DiskScanner();
@@ -84,7 +84,7 @@ public:
     const ScanProgress& progress() const { return *progress_; }
     std::shared_ptr<const ScanProgress> sharedProgress() const { return progress_; }
 
-private:
+  private:
     class Run;
 
     std::string rootPath_;

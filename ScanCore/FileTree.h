@@ -41,9 +41,15 @@ struct NodeFlags {
     constexpr void insert(NodeFlags other) { rawValue |= other.rawValue; }
     constexpr void remove(NodeFlags other) { rawValue &= static_cast<uint8_t>(~other.rawValue); }
 
-    friend constexpr NodeFlags operator|(NodeFlags a, NodeFlags b) { return NodeFlags(a.rawValue | b.rawValue); }
-    friend constexpr NodeFlags operator&(NodeFlags a, NodeFlags b) { return NodeFlags(a.rawValue & b.rawValue); }
-    friend constexpr NodeFlags operator^(NodeFlags a, NodeFlags b) { return NodeFlags(a.rawValue ^ b.rawValue); }
+    friend constexpr NodeFlags operator|(NodeFlags a, NodeFlags b) {
+        return NodeFlags(a.rawValue | b.rawValue);
+    }
+    friend constexpr NodeFlags operator&(NodeFlags a, NodeFlags b) {
+        return NodeFlags(a.rawValue & b.rawValue);
+    }
+    friend constexpr NodeFlags operator^(NodeFlags a, NodeFlags b) {
+        return NodeFlags(a.rawValue ^ b.rawValue);
+    }
     friend constexpr bool operator==(NodeFlags, NodeFlags) = default;
 };
 
@@ -88,10 +94,10 @@ class TreeBuilder;
 // bytes the file system gave, which every file operation must use. A repaired text is
 // never turned back into a path.
 class FileTree {
-public:
+  public:
     // The child ids of a node: a contiguous range, or after a removal an explicit list.
     class Children {
-    public:
+      public:
         Children() = default;
         Children(NodeId lower, NodeId upper) : lower_(lower), upper_(upper) {}
         explicit Children(std::shared_ptr<const std::vector<NodeId>> list)
@@ -105,7 +111,7 @@ public:
         NodeId rangeUpper() const { return upper_; }
 
         class iterator {
-        public:
+          public:
             using iterator_category = std::random_access_iterator_tag;
             using value_type = NodeId;
             using difference_type = std::ptrdiff_t;
@@ -115,12 +121,32 @@ public:
             iterator(const Children* owner, NodeId position) : owner_(owner), position_(position) {}
             NodeId operator*() const { return (*owner_)[position_]; }
             NodeId operator[](difference_type n) const { return (*owner_)[position_ + n]; }
-            iterator& operator++() { ++position_; return *this; }
-            iterator operator++(int) { auto copy = *this; ++position_; return copy; }
-            iterator& operator--() { --position_; return *this; }
-            iterator operator--(int) { auto copy = *this; --position_; return copy; }
-            iterator& operator+=(difference_type n) { position_ += n; return *this; }
-            iterator& operator-=(difference_type n) { position_ -= n; return *this; }
+            iterator& operator++() {
+                ++position_;
+                return *this;
+            }
+            iterator operator++(int) {
+                auto copy = *this;
+                ++position_;
+                return copy;
+            }
+            iterator& operator--() {
+                --position_;
+                return *this;
+            }
+            iterator operator--(int) {
+                auto copy = *this;
+                --position_;
+                return copy;
+            }
+            iterator& operator+=(difference_type n) {
+                position_ += n;
+                return *this;
+            }
+            iterator& operator-=(difference_type n) {
+                position_ -= n;
+                return *this;
+            }
             friend iterator operator+(iterator it, difference_type n) { return it += n; }
             friend iterator operator+(difference_type n, iterator it) { return it += n; }
             friend iterator operator-(iterator it, difference_type n) { return it -= n; }
@@ -128,7 +154,7 @@ public:
             friend bool operator==(iterator a, iterator b) { return a.position_ == b.position_; }
             friend auto operator<=>(iterator a, iterator b) { return a.position_ <=> b.position_; }
 
-        private:
+          private:
             const Children* owner_ = nullptr;
             NodeId position_ = 0;
         };
@@ -136,7 +162,7 @@ public:
         iterator begin() const { return {this, 0}; }
         iterator end() const { return {this, size()}; }
 
-    private:
+      private:
         NodeId lower_ = 0;
         NodeId upper_ = 0;
         std::shared_ptr<const std::vector<NodeId>> list_;
@@ -204,7 +230,7 @@ public:
     const std::vector<uint64_t>& logicalSizes() const { return changed_->logical; }
     const std::vector<uint32_t>& fileCounts() const { return changed_->fileCounts; }
 
-private:
+  private:
     friend class TreeBuilder;
 
     // What no edit changes.

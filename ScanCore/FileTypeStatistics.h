@@ -36,7 +36,9 @@ struct FileTypeStatistics {
 
     // 1 to 8 ASCII letters or digits after the last dot, packed big-endian; 0 for none.
     static uint64_t extensionCode(std::string_view name);
-    static uint64_t extensionCode(const FileTree& tree, NodeId node) { return extensionCode(tree.nameBytes(node)); }
+    static uint64_t extensionCode(const FileTree& tree, NodeId node) {
+        return extensionCode(tree.nameBytes(node));
+    }
     static std::string extensionText(uint64_t code);
 };
 

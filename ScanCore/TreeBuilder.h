@@ -19,9 +19,9 @@ struct WorkItem {
 
 // Grows the node arrays while a scan runs; not thread-safe (the scanner holds a lock).
 class TreeBuilder {
-public:
+  public:
     struct HardLinkKey {
-        int32_t device = 0;
+        uint64_t device = 0;
         uint64_t fileID = 0;
         bool operator==(const HardLinkKey&) const = default;
     };
@@ -54,10 +54,10 @@ public:
         maxNameBytes_ = maxNameBytes;
     }
 
-private:
+  private:
     struct HardLinkHash {
         size_t operator()(const HardLinkKey& key) const {
-            return std::hash<uint64_t>()(key.fileID * 0x9E3779B97F4A7C15ull ^ static_cast<uint32_t>(key.device));
+            return std::hash<uint64_t>()(key.fileID * 0x9E3779B97F4A7C15ull ^ key.device);
         }
     };
 

@@ -1,0 +1,237 @@
+#include "ScanCore/DiskScanner.h"
+
+#include "Platform/Home.h"
+#include "Platform/MountTable.h"
+#include "Platform/Processors.h"
+#include "ScanCore/DirectoryListing.h"
+#include "ScanCore/ScanText.h"
+#include "ScanCore/TreeBuilder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quill {
+
+int64_t ScanOptions::defaultThreadCount() {
+    return std::min(activeProcessorCount(), 4);
+}
+
+std::vector<std::string> ScanOptions::defaultOneAtATimePaths(const std::string& home) {
+    static constexpr const char* names[] = {"Desktop",
+                                            "Documents",
+                                            "Downloads",
+                                            "Pictures",
+                                            "Music",
+                                            "Movies",
+                                            "Library/Containers",
+                                            "Library/Group Containers",
+                                            "Library/Mobile Documents",
+                                            "Library/CloudStorage",
+                                            "Library/Calendars",
+                                            "Library/Application Support/AddressBook",
+                                            "Library/Reminders",
+                                            "Library/Mail",
+                                            "Library/Messages"};
+    std::vector<std::string> paths;
+    for (const char* name : names)
+        paths.push_back(home + "/" + name);
+    paths.push_back("/Volumes");
+    return paths;
+}
+
+namespace {
+
+std::string describe(ScanError::Kind kind, const std::string& path) {
+    return kind == ScanError::Kind::pathNotFound ? scanText("Path not found: %1", path)
+                                                 : scanText("Not a directory: %1", path);
+}
+
+bool isOneAtATime(const std::vector<std::string>& roots, const std::string& path) {
+    for (const std::string& root : roots) {
+        if (path.size() < root.size() || path.compare(0, root.size(), root) != 0) continue;
+        if (path.size() == root.size() || path[root.size()] == '/') return true;
+    }
+    return false;
+}
+
+} // namespace
+
+ScanError::ScanError(Kind kind, std::string path)
+    : std::runtime_error(describe(kind, path)), kind_(kind), path_(std::move(path)) {}
+
+std::string ScanProgress::currentDirectory() const {
+    std::lock_guard lock(directoryLock_);
+    return directory_;
+}
+
+void ScanProgress::record(int64_t entryCount, uint64_t bytes, const std::string& directory) {
+    {
+        std::lock_guard lock(directoryLock_);
+        directory_ = directory;
+    }
+    items_.fetch_add(entryCount, std::memory_order_relaxed);
+    directories_.fetch_add(1, std::memory_order_relaxed);
+    bytes_.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+DiskScanner::DiskScanner(const std::string& path, ScanOptions options)
+    : options_(std::move(options)), progress_(std::make_shared<ScanProgress>()) {
+    if (options_.threadCount < 1) options_.threadCount = 1;
+    std::string resolved = resolvedPath(expandTilde(path));
+    if (resolved.empty()) throw ScanError(ScanError::Kind::pathNotFound, path);
+    struct stat info {};
+    if (::stat(resolved.c_str(), &info) != 0) throw ScanError(ScanError::Kind::pathNotFound, path);
+    if (!S_ISDIR(info.st_mode)) throw ScanError(ScanError::Kind::notADirectory, path);
+    rootPath_ = std::move(resolved);
+}
+
+DiskScanner::~DiskScanner() {
+    if (driver_.joinable()) {
+        cancel();
+        driver_.join();
+    }
+}
+
+namespace {
+
+// The shared stack of folders still to list. Woken by broadcast only.
+class WorkQueue {
+  public:
+    explicit WorkQueue(WorkItem root) { stack_.push_back(std::move(root)); }
+
+    std::optional<WorkItem> next() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (!stack_.empty()) {
+                if (stopped_) break;
+                ++active_;
+                WorkItem item = std::move(stack_.back());
+                stack_.pop_back();
+                return item;
+            }
+            if (active_ <= 0 || stopped_) break;
+            condition_.wait(lock);
+        }
+        condition_.notify_all();
+        return std::nullopt;
+    }
+
+    void finish(std::vector<WorkItem>&& items) {
+        std::lock_guard lock(mutex_);
+        --active_;
+        for (auto& item : items)
+            stack_.push_back(std::move(item));
+        if (!items.empty() || active_ == 0) condition_.notify_all();
+    }
+
+    void stop() {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        condition_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable condition_;
+    std::vector<WorkItem> stack_;
+    int64_t active_ = 0;
+    bool stopped_ = false;
+};
+
+} // namespace
+
+class DiskScanner::Run {
+  public:
+    Run(DiskScanner& scanner, const MountTable& mounts)
+        : scanner_(scanner), mounts_(mounts), builder_(scanner.rootPath_, scanner.options_),
+          queue_(WorkItem{0, scanner.rootPath_}) {}
+
+    FileTree execute() {
+        auto start = std::chrono::steady_clock::now();
+        std::vector<std::thread> workers;
+        workers.reserve(scanner_.options_.threadCount);
+        for (int64_t i = 0; i < scanner_.options_.threadCount; ++i)
+            workers.emplace_back([this] { work(); });
+        for (auto& worker : workers)
+            worker.join();
+        std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        builder_.statistics().durationSeconds = elapsed.count();
+        builder_.statistics().wasCancelled = scanner_.isCancelled() || builder_.limitReached();
+        return std::move(builder_).finish();
+    }
+
+  private:
+    void work() {
+        // A background scan should not starve the interface.
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+        auto buffer = std::make_unique<uint8_t[]>(listingBufferSize);
+        const ListingContext context{&mounts_, scanner_.options_.crossMountPoints};
+        const auto& options = scanner_.options_;
+        DirectoryListing listing;
+        std::vector<TreeBuilder::Subdirectory> subdirectories;
+        while (auto item = queue_.next()) {
+            if (scanner_.isCancelled()) {
+                queue_.stop();
+                queue_.finish({});
+                continue;
+            }
+            if (!options.oneAtATimePaths.empty() && isOneAtATime(options.oneAtATimePaths, item->path)) {
+                std::lock_guard gate(scanner_.oneAtATime_);
+                listDirectory(item->path, {buffer.get(), listingBufferSize}, context, listing);
+            } else {
+                listDirectory(item->path, {buffer.get(), listingBufferSize}, context, listing);
+            }
+
+            uint64_t bytes = 0;
+            subdirectories.clear();
+            const bool atRoot = item->path == "/";
+            for (size_t i = 0; i < listing.entries.size(); ++i) {
+                const RawEntry& entry = listing.entries[i];
+                bytes += entry.allocatedSize;
+                if (entry.kind != NodeKind::directory) continue;
+                std::string path = item->path;
+                if (!atRoot) path.push_back('/');
+                path.append(listing.nameOf(entry));
+                bool excluded = !options.excludedPaths.empty() && options.excludedPaths.count(path) != 0;
+                subdirectories.push_back({static_cast<int64_t>(i), std::move(path), excluded});
+            }
+
+            std::vector<WorkItem> work;
+            bool limitReached;
+            {
+                std::lock_guard lock(builderLock_);
+                work = builder_.add(item->node, item->path, listing, subdirectories);
+                limitReached = builder_.limitReached();
+            }
+            if (limitReached) queue_.stop();
+            scanner_.progress_->record(static_cast<int64_t>(listing.entries.size()), bytes, item->path);
+            queue_.finish(std::move(work));
+        }
+    }
+
+    DiskScanner& scanner_;
+    MountPointIndex mounts_;
+    std::mutex builderLock_;
+    TreeBuilder builder_;
+    WorkQueue queue_;
+};
+
+FileTree DiskScanner::scan() {
+    MountTable mounts = options_.crossMountPoints ? MountTable() : MountTable::read();
+    Run run(*this, mounts);
+    return run.execute();
+}
+
+std::future<FileTree> DiskScanner::scanAsync() {
+    auto promise = std::make_shared<std::promise<FileTree>>();
+    auto future = promise->get_future();
+    driver_ = std::thread([this, promise] { promise->set_value(scan()); });
+    return future;
+}
+
+} // namespace quill
