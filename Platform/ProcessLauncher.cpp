@@ -9,7 +9,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -229,7 +229,8 @@ ProcessResult launchProcess(const ProcessRequest& request) {
     std::string_view pendingInput = request.standardInput ? std::string_view(*request.standardInput) : "";
     if (pendingInput.empty()) in.write.reset();
 
-    UniqueFd exitFd(::pidfd_open(child.pid, 0));
+    // A descriptor that polls readable when the child exits; without it we fall back to ticks.
+    UniqueFd exitFd(static_cast<int>(::syscall(SYS_pidfd_open, child.pid, 0)));
     const int cancelFd = request.cancel ? request.cancel->wakeFd() : -1;
 
     auto sink = [&](OutputStream stream, std::string_view chunk) {
