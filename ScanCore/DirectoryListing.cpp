@@ -4,6 +4,7 @@
 #include "Platform/UniqueFd.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <dirent.h>
@@ -64,6 +65,35 @@ void appendName(DirectoryListing& out, RawEntry& entry, const char* name, size_t
                      reinterpret_cast<const uint8_t*>(name) + length);
 }
 
+// Opens a folder without following a final symbolic link. Paths longer than PATH_MAX (deep
+// trees) are opened piece by piece with openat, so depth has no limit.
+int openDirectory(const std::string& path) {
+    constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    constexpr size_t limit = PATH_MAX - 1;
+    if (path.size() <= limit) return ::open(path.c_str(), flags);
+    UniqueFd current;
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.size();
+        if (end - start > limit) {
+            end = path.rfind('/', start + limit);
+            if (end == std::string::npos || end <= start) {
+                errno = ENAMETOOLONG;
+                return -1;
+            }
+        }
+        std::string piece = path.substr(start, end - start);
+        if (piece.empty()) piece = "/";
+        int fd = current ? ::openat(current.get(), piece.c_str(), flags) : ::open(piece.c_str(), flags);
+        if (fd < 0) return -1;
+        current.reset(fd);
+        start = end;
+        while (start < path.size() && path[start] == '/')
+            ++start;
+    }
+    return current.release();
+}
+
 constexpr unsigned statxMask =
     STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME;
 
@@ -72,7 +102,7 @@ constexpr unsigned statxMask =
 void listDirectory(const std::string& path, std::span<uint8_t> buffer, const ListingContext& context,
                    DirectoryListing& out) {
     out.clear();
-    UniqueFd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd dir(openDirectory(path));
     if (!dir) {
         out.error = errno;
         return;
