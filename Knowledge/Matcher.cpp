@@ -1,0 +1,215 @@
+#include "Knowledge/Matcher.h"
+
+#include "Knowledge/UnicodeText.h"
+#include "Platform/Utf8.h"
+
+#include <algorithm>
+#include <array>
+#include <fnmatch.h>
+#include <unordered_map>
+
+namespace quill {
+
+namespace {
+
+// The tree's name as UTF-8 text for expressions: the bytes themselves when they are valid.
+std::string_view nameText(const FileTree& tree, NodeId node, std::string& storage) {
+    std::string_view bytes = tree.nameBytes(node);
+    if (isValidUtf8(bytes)) return bytes;
+    storage = repairUtf8(bytes);
+    return storage;
+}
+
+Captures laidOver(const Captures& base, const Captures& added) {
+    Captures result = base;
+    for (const auto& [name, value] : added)
+        result[name] = value;
+    return result;
+}
+
+} // namespace
+
+Matcher::Matcher(FileTree tree, std::vector<Rule> rules, std::string home)
+    : tree_(std::move(tree)), rules_(std::move(rules)), home_(std::move(home)) {
+    patterns_.reserve(rules_.size());
+    patternLengths_.reserve(rules_.size());
+    for (const Rule& rule : rules_) {
+        std::vector<PathPattern> compiled;
+        std::vector<int64_t> lengths;
+        compiled.reserve(rule.paths.size());
+        for (const std::string& path : rule.paths) {
+            compiled.emplace_back(path, home_);
+            lengths.push_back(graphemeCount(path));
+        }
+        patterns_.push_back(std::move(compiled));
+        patternLengths_.push_back(std::move(lengths));
+    }
+}
+
+std::vector<Match> Matcher::matches() const {
+    std::unordered_map<NodeId, std::pair<Match, int64_t>> best;
+    for (size_t r = 0; r < rules_.size(); ++r) {
+        for (size_t p = 0; p < patterns_[r].size(); ++p) {
+            int64_t length = patternLengths_[r][p];
+            for (Match& match : matchPattern(patterns_[r][p], static_cast<int64_t>(r))) {
+                auto it = best.find(match.node);
+                if (it != best.end() && it->second.second >= length) continue;
+                NodeId node = match.node;
+                if (it == best.end())
+                    best.emplace(node, std::make_pair(std::move(match), length));
+                else
+                    it->second = {std::move(match), length};
+            }
+        }
+    }
+    std::vector<Match> result;
+    result.reserve(best.size());
+    for (auto& [node, entry] : best)
+        result.push_back(std::move(entry.first));
+    std::sort(result.begin(), result.end(), [](const Match& a, const Match& b) { return a.node < b.node; });
+    return result;
+}
+
+std::vector<NodeId> Matcher::startNodes(const std::string& anchor,
+                                        const std::vector<PathPattern::Component>& rest) const {
+    if (auto node = tree_.nodeForPath(anchor)) return {*node};
+    // A tree scanned through the data volume's own mount path. "/" + "/" must not become "//".
+    std::string dataPath =
+        anchor == "/" ? std::string("/System/Volumes/Data") : "/System/Volumes/Data" + anchor;
+    if (auto node = tree_.nodeForPath(dataPath)) return {*node};
+    std::string prefix = anchor == "/" ? anchor : anchor + "/";
+    if (!rest.empty() && rest.front().isAnyDepth() && tree_.rootPath().starts_with(prefix)) return {0};
+    return {};
+}
+
+std::vector<Match> Matcher::matchPattern(const PathPattern& pattern, int64_t ruleIndex) const {
+    std::vector<Match> results;
+    for (NodeId start : startNodes(pattern.anchor, pattern.rest))
+        walk(pattern.rest, 0, start, Captures{}, std::string(), ruleIndex, results);
+    std::erase_if(results, [this](const Match& match) { return !accepts(match); });
+    return results;
+}
+
+void Matcher::walk(const std::vector<PathPattern::Component>& rest, size_t index, NodeId node,
+                   const Captures& captures, std::string versionGroup, int64_t ruleIndex,
+                   std::vector<Match>& results) const {
+    if (index == rest.size()) {
+        // The scanned folder itself is matched only by a pattern that is its anchor alone.
+        if (node == 0 && !rest.empty()) return;
+        results.push_back(Match{node, ruleIndex, captures, std::move(versionGroup)});
+        return;
+    }
+    const PathPattern::Component& component = rest[index];
+    switch (component.kind) {
+    case PathPattern::Component::Kind::literal:
+        if (auto child = tree_.childNamed(node, component.text))
+            walk(rest, index + 1, *child, captures, component.text, ruleIndex, results);
+        return;
+    case PathPattern::Component::Kind::pattern: {
+        std::string storage;
+        for (NodeId child : tree_.children(node)) {
+            auto named = matchName(component, nameText(tree_, child, storage));
+            if (!named) continue;
+            walk(rest, index + 1, child, laidOver(captures, named->captures), std::move(named->text),
+                 ruleIndex, results);
+        }
+        return;
+    }
+    case PathPattern::Component::Kind::anyDepth:
+        walkAnyDepth(node, rest, index + 1, captures, ruleIndex, results);
+        return;
+    }
+}
+
+void Matcher::walkAnyDepth(NodeId start, const std::vector<PathPattern::Component>& rest, size_t next,
+                           const Captures& captures, int64_t ruleIndex, std::vector<Match>& results) const {
+    std::optional<NodeId> library = tree_.nodeForPath(home_ + "/Library");
+    const PathPattern::Component& component = rest[next];
+    const auto& kinds = tree_.kinds();
+    std::vector<NodeId> stack{start};
+    std::vector<Match> found;
+    std::string storage;
+    while (!stack.empty()) {
+        NodeId current = stack.back();
+        stack.pop_back();
+        for (NodeId child : tree_.children(current)) {
+            if (kinds[child] != NodeKind::directory) continue;
+            found.clear();
+            if (component.isLiteral()) {
+                if (tree_.nameEquals(child, component.text))
+                    walk(rest, next + 1, child, captures, component.text, ruleIndex, found);
+            } else if (auto named = matchName(component, nameText(tree_, child, storage))) {
+                walk(rest, next + 1, child, laidOver(captures, named->captures), std::move(named->text),
+                     ruleIndex, found);
+            }
+            bool matched = false;
+            for (Match& match : found)
+                if (accepts(match)) {
+                    results.push_back(std::move(match));
+                    matched = true;
+                }
+            if (matched) continue;
+            if (library && child == *library) continue;
+            if (isHiddenOrPackage(tree_.nameBytes(child))) continue;
+            stack.push_back(child);
+        }
+    }
+}
+
+std::optional<Matcher::NameMatch> Matcher::matchName(const PathPattern::Component& component,
+                                                     std::string_view name) {
+    auto ranges = component.expression->match(name);
+    if (!ranges) return std::nullopt;
+    NameMatch result;
+    std::vector<RegularExpression::Range> noted;
+    for (size_t i = 0; i < component.captureNames.size(); ++i) {
+        int group = component.captureGroups[i];
+        if (group < 0 || static_cast<size_t>(group) >= ranges->size()) continue;
+        const auto& range = (*ranges)[group];
+        if (!range.matched()) continue;
+        result.captures[component.captureNames[i]] =
+            std::string(name.substr(range.begin, range.end - range.begin));
+        noted.push_back(range);
+    }
+    std::sort(noted.begin(), noted.end(), [](const auto& a, const auto& b) { return a.begin > b.begin; });
+    result.text = std::string(name);
+    for (const auto& range : noted)
+        result.text.replace(range.begin, range.end - range.begin, "#");
+    return result;
+}
+
+bool Matcher::accepts(const Match& match) const {
+    const Rule& rule = rules_[match.ruleIndex];
+    if (rule.kind) {
+        NodeKind kind = tree_.kind(match.node);
+        if (*rule.kind == Rule::Kind::directory && kind != NodeKind::directory) return false;
+        if (*rule.kind == Rule::Kind::file && kind != NodeKind::file) return false;
+    }
+    if (!rule.requiresSibling || rule.requiresSibling->empty()) return true;
+    auto parent = tree_.parent(match.node);
+    if (!parent) return false;
+    std::string sibling;
+    for (const std::string& name : *rule.requiresSibling) {
+        if (name.find('*') != std::string::npos) {
+            for (NodeId child : tree_.children(*parent)) {
+                sibling.assign(tree_.nameBytes(child));
+                if (fnmatch(name.c_str(), sibling.c_str(), 0) == 0) return true;
+            }
+        } else if (tree_.childNamed(*parent, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Matcher::isHiddenOrPackage(std::string_view name) {
+    if (name.starts_with(".")) return true;
+    static constexpr std::array<std::string_view, 8> packageSuffixes{
+        ".app",           ".framework",    ".bundle", ".xcarchive",
+        ".photoslibrary", ".musiclibrary", ".appex",  ".plugin"};
+    for (std::string_view suffix : packageSuffixes)
+        if (name.ends_with(suffix)) return true;
+    return false;
+}
+
+} // namespace quill
