@@ -11,7 +11,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <memory>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,8 +166,6 @@ class DiskScanner::Run {
 
   private:
     void work() {
-        // A background scan should not starve the interface.
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
         auto buffer = std::make_unique<uint8_t[]>(listingBufferSize);
         const ListingContext context{&mounts_, scanner_.options_.crossMountPoints};
         const auto& options = scanner_.options_;
