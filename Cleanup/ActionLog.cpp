@@ -1,0 +1,142 @@
+#include "Cleanup/ActionLog.h"
+
+#include "Platform/Home.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quill {
+
+namespace {
+
+void appendEscaped(std::string_view field, std::string& line) {
+    for (char c : field) {
+        switch (c) {
+        case '\t':
+            line += "\\t";
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\\':
+            line += "\\\\";
+            break;
+        default:
+            line.push_back(c);
+        }
+    }
+}
+
+// mkdir -p of the folders above the file; errors (a folder that exists) are ignored.
+void createParentFolders(const std::string& file) {
+    size_t slash = 0;
+    while ((slash = file.find('/', slash + 1)) != std::string::npos)
+        ::mkdir(file.substr(0, slash).c_str(), 0700);
+}
+
+} // namespace
+
+std::string byteCountText(uint64_t bytes) {
+    if (bytes == 0) return "Zero KB";
+    if (bytes == 1) return "1 byte";
+    if (bytes < 1000) return std::to_string(bytes) + " bytes";
+    static constexpr const char* units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    static constexpr int fractionDigits[] = {0, 1, 2, 2, 2, 2};
+    double value = static_cast<double>(bytes) / 1000.0;
+    size_t unit = 0;
+    // Move up a unit when the rounded figure would reach 1000.
+    for (;;) {
+        double scale = fractionDigits[unit] == 0 ? 1 : fractionDigits[unit] == 1 ? 10 : 100;
+        if (unit + 1 < std::size(units) && std::llround(value * scale) >= 1000 * scale) {
+            value /= 1000.0;
+            ++unit;
+            continue;
+        }
+        break;
+    }
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.*f", fractionDigits[unit], value);
+    std::string figure = buffer;
+    if (figure.find('.') != std::string::npos) {
+        while (figure.back() == '0')
+            figure.pop_back();
+        if (figure.back() == '.') figure.pop_back();
+    }
+    return figure + " " + units[unit];
+}
+
+std::string isoTimestamp(int64_t unixSeconds) {
+    std::time_t t = static_cast<std::time_t>(unixSeconds);
+    std::tm utc{};
+    ::gmtime_r(&t, &utc);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return buffer;
+}
+
+std::string ActionLog::defaultPath(const std::string& home, const char* xdgStateHome) {
+    // The base directory spec ignores relative values.
+    std::string base =
+        xdgStateHome && xdgStateHome[0] == '/' ? std::string(xdgStateHome) : home + "/.local/state";
+    return base + "/Quillstead/Cleanup.log";
+}
+
+const ActionLog& ActionLog::shared() {
+    static const ActionLog log(defaultPath(homeFolder(), std::getenv("XDG_STATE_HOME")));
+    return log;
+}
+
+void ActionLog::append(const std::vector<std::string>& fields) const {
+    std::string line = isoTimestamp(static_cast<int64_t>(std::time(nullptr)));
+    for (const std::string& field : fields) {
+        line.push_back('\t');
+        appendEscaped(field, line);
+    }
+    line.push_back('\n');
+
+    createParentFolders(path_);
+    int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return;
+    // One write keeps the line whole; a short write (a full disk) loses the rest of it.
+    ssize_t written;
+    do {
+        written = ::write(fd, line.data(), line.size());
+    } while (written < 0 && errno == EINTR);
+    ::close(fd);
+}
+
+void ActionLog::recordRemoval(const CleanupResult& result, bool administrator) const {
+    std::string action(removalMethodName(result.item.method));
+    if (administrator) action += " (admin)";
+    std::string outcome;
+    switch (result.outcome.kind()) {
+    case CleanupOutcome::Kind::trashed:
+    case CleanupOutcome::Kind::deleted:
+        outcome = "done";
+        break;
+    case CleanupOutcome::Kind::failed:
+        outcome = "failed: " + result.outcome.reason();
+        break;
+    case CleanupOutcome::Kind::needsAdministrator:
+        outcome = "needs administrator: " + result.outcome.reason();
+        break;
+    }
+    append({action, byteCountText(result.item.size), result.item.path, outcome});
+}
+
+void ActionLog::recordCommand(std::string_view command, std::optional<int32_t> status,
+                              bool administrator) const {
+    std::string action = administrator ? "run (admin)" : "run";
+    std::string outcome = status ? "exit " + std::to_string(*status) : "cancelled";
+    append({action, "", std::string(command), outcome});
+}
+
+} // namespace quill

@@ -1,0 +1,137 @@
+#include "Cleanup/Cleaner.h"
+
+#include "Cleanup/CleanupText.h"
+#include "Cleanup/TreeRemoval.h"
+#include "Platform/Home.h"
+#include "Platform/Utf8.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace quill {
+
+namespace {
+
+constexpr std::string_view goneText = "It no longer exists.";
+
+std::string trimmed(std::string_view text) {
+    constexpr std::string_view space = " \t\n\r\v\f";
+    size_t first = text.find_first_not_of(space);
+    if (first == std::string_view::npos) return {};
+    size_t last = text.find_last_not_of(space);
+    return std::string(text.substr(first, last - first + 1));
+}
+
+} // namespace
+
+bool isPermissionError(const RemovalError& error) {
+    return error.kind == RemovalError::Kind::system && error.code.category() == std::generic_category() &&
+           (error.code.value() == EACCES || error.code.value() == EPERM);
+}
+
+std::optional<std::string> resolvedItemPath(const std::string& path) {
+    auto [parent, name] = splitLastComponent(path);
+    std::string resolved = resolvedPath(parent);
+    if (resolved.empty()) return std::nullopt;
+    if (resolved == "/") resolved.clear();
+    return resolved + "/" + name;
+}
+
+std::optional<RemovalError> SystemRemover::trash(const std::string& path) const {
+    if (std::error_code error = trash_.moveToTrash(path)) return RemovalError::system(error);
+    return std::nullopt;
+}
+
+std::optional<RemovalError> SystemRemover::deleteItem(const std::string& path) const {
+    if (std::error_code error = removeTree(path)) return RemovalError::system(error);
+    return std::nullopt;
+}
+
+std::optional<RemovalError> SystemRemover::deleteAsAdministrator(const std::string& path,
+                                                                 const std::string& prompt) const {
+    (void)prompt; // pkexec shows the prompt of its own policy
+    auto [parent, name] = splitLastComponent(path);
+    struct stat folder {
+    }, entry{};
+    if (::stat(parent.c_str(), &folder) != 0 || ::lstat(path.c_str(), &entry) != 0)
+        return RemovalError::failure(cleanupText(goneText));
+
+    LockedText collected;
+    LockedText errors;
+    HelperRun run;
+    try {
+        run = runAdministratorHelper(
+            elevation_,
+            {"delete", parent, std::to_string(folder.st_dev), std::to_string(folder.st_ino), name,
+             std::to_string(entry.st_dev), std::to_string(entry.st_ino)},
+            ShellCommand::processEnvironment(), [&](std::string_view text) { collected.append(text); },
+            errors);
+    } catch (const ShellCommand::Failure& failure) {
+        return RemovalError::failure(failure.description());
+    }
+    if (run.status == 0) return std::nullopt;
+    if (!run.helperStarted && run.status == 126) return RemovalError::cancelled();
+    std::string report = collected.value();
+    if (report.find(folderChangedMarker) != std::string::npos)
+        return RemovalError::failure(cleanupText("The folder changed while the system asked for the "
+                                                 "password, so nothing was deleted. Scan again."));
+    if (!run.helperStarted) report += errors.value();
+    return RemovalError::failure(trimmed(report));
+}
+
+CleanupOutcome Cleaner::removeItem(const CleanupItem& item) const {
+    if (auto reason = guardrail_.reason(item.path)) return CleanupOutcome::failed(*reason);
+    if (!item.allows(item.method))
+        return CleanupOutcome::failed(cleanupText("Only the Trash is allowed for this item."));
+    struct stat info {};
+    if (::lstat(item.path.c_str(), &info) != 0) return CleanupOutcome::failed(cleanupText(goneText));
+
+    std::optional<RemovalError> error =
+        item.method == RemovalMethod::delete_ ? remover_->deleteItem(item.path) : remover_->trash(item.path);
+    if (!error)
+        return item.method == RemovalMethod::delete_ ? CleanupOutcome::deleted() : CleanupOutcome::trashed();
+    if (isPermissionError(*error)) return CleanupOutcome::needsAdministrator(error->description);
+    return CleanupOutcome::failed(error->description);
+}
+
+std::vector<CleanupResult> Cleaner::remove(const std::vector<CleanupItem>& items, const Progress& progress,
+                                           const std::shared_ptr<CancelToken>& cancel) const {
+    std::vector<CleanupResult> results;
+    for (const CleanupItem& item : items) {
+        if (cancel && cancel->cancelled()) break;
+        CleanupResult result{item, removeItem(item)};
+        log_.recordRemoval(result, false);
+        if (progress) progress(result);
+        results.push_back(std::move(result));
+    }
+    return results;
+}
+
+CleanupResult Cleaner::removeAsAdministrator(const CleanupItem& item) const {
+    CleanupItem asDelete = item;
+    asDelete.method = RemovalMethod::delete_;
+    auto outcome = [&]() -> CleanupOutcome {
+        if (auto reason = guardrail_.reason(item.path)) return CleanupOutcome::failed(*reason);
+        if (!item.allowsDelete())
+            return CleanupOutcome::failed(
+                cleanupText("Only items that rebuild by themselves are deleted as "
+                            "administrator. Move it to the Trash in the file manager "
+                            "instead."));
+        std::optional<std::string> resolved = resolvedItemPath(item.path);
+        if (!resolved) return CleanupOutcome::failed(cleanupText(goneText));
+        // A link in the path cannot lead the delete into a protected place.
+        if (auto reason = guardrail_.reason(*resolved)) return CleanupOutcome::failed(*reason);
+        std::string prompt = cleanupText("Quillstead needs administrator rights to delete \u201C%1\u201D.",
+                                         repairUtf8(*resolved));
+        std::optional<RemovalError> error = remover_->deleteAsAdministrator(*resolved, prompt);
+        if (!error) return CleanupOutcome::deleted();
+        if (error->kind == RemovalError::Kind::cancelled)
+            return CleanupOutcome::needsAdministrator(cleanupText("Cancelled."));
+        return CleanupOutcome::failed(error->description);
+    }();
+    CleanupResult result{asDelete, outcome};
+    log_.recordRemoval(result, true);
+    return result;
+}
+
+} // namespace quill
