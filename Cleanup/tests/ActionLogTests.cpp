@@ -1,0 +1,129 @@
+#include "Cleanup/ActionLog.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+#include <thread>
+
+using namespace quill;
+using quill::testing::TempDir;
+
+namespace {
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0, end;
+    while ((end = text.find('\n', start)) != std::string::npos) {
+        out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    EXPECT_EQ(start, text.size()) << "the log ends inside a line";
+    return out;
+}
+
+// The line without its time stamp, which must have the ISO 8601 UTC shape.
+std::string withoutTimestamp(const std::string& line) {
+    static const std::regex stamp(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ\t)");
+    std::smatch match;
+    EXPECT_TRUE(std::regex_search(line, match, stamp)) << line;
+    return match.empty() ? line : match.suffix().str();
+}
+
+CleanupResult result(std::string path, uint64_t size, RemovalMethod method, CleanupOutcome outcome) {
+    return {CleanupItem{3, std::move(path), "title", size, Safety::regenerates, method}, std::move(outcome)};
+}
+
+} // namespace
+
+TEST(ActionLog, WritesOneEscapedLinePerAction) {
+    TempDir temp;
+    ActionLog log(temp / "state/Quillstead/Cleanup.log");
+    log.recordRemoval(
+        result("/tmp/gone", 0, RemovalMethod::delete_, CleanupOutcome::failed("It no longer exists.")),
+        false);
+    log.recordRemoval(result("/tmp/cache", 1'500'000, RemovalMethod::trash, CleanupOutcome::trashed()),
+                      false);
+    log.recordRemoval(
+        result("/tmp/sys", 42, RemovalMethod::delete_, CleanupOutcome::needsAdministrator("Cancelled.")),
+        true);
+    log.recordCommand("make clean", 1, false);
+    log.recordCommand("apt-get clean", std::nullopt, true);
+    log.recordCommand("false", -3, false);
+    log.recordRemoval(result("/tmp/a\tb\nc\\d", 1, RemovalMethod::delete_, CleanupOutcome::deleted()), false);
+
+    const std::vector<std::string> expected = {
+        "delete\tZero KB\t/tmp/gone\tfailed: It no longer exists.",
+        "trash\t1.5 MB\t/tmp/cache\tdone",
+        "delete (admin)\t42 bytes\t/tmp/sys\tneeds administrator: Cancelled.",
+        "run\t\tmake clean\texit 1",
+        "run (admin)\t\tapt-get clean\tcancelled",
+        "run\t\tfalse\texit -3",
+        "delete\t1 byte\t/tmp/a\\tb\\nc\\\\d\tdone",
+    };
+    std::vector<std::string> written = lines(quill::testing::readFile(log.path()));
+    ASSERT_EQ(written.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(withoutTimestamp(written[i]), expected[i]);
+
+    struct stat info {};
+    ASSERT_EQ(::stat(log.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(ActionLog, ConcurrentWritersKeepEveryLineWhole) {
+    TempDir temp;
+    ActionLog log(temp / "Cleanup.log");
+    const std::string longCommand(600, 'c'); // several lines per pipe buffer, none split
+    auto writer = [&](std::string tag) {
+        for (int i = 0; i < 1000; ++i)
+            log.recordCommand(tag + std::to_string(i) + longCommand, i, false);
+    };
+    std::thread a(writer, "a"), b(writer, "b");
+    a.join();
+    b.join();
+
+    std::vector<std::string> written = lines(quill::testing::readFile(log.path()));
+    ASSERT_EQ(written.size(), 2000u);
+    int fromA = 0, fromB = 0;
+    static const std::regex shape(R"(^run\t\t([ab])(\d+)c{600}\texit (\d+)$)");
+    for (const std::string& line : written) {
+        std::smatch match;
+        std::string rest = withoutTimestamp(line);
+        ASSERT_TRUE(std::regex_match(rest, match, shape)) << rest.substr(0, 80);
+        EXPECT_EQ(match[2], match[3]);
+        (match[1] == "a" ? fromA : fromB)++;
+    }
+    EXPECT_EQ(fromA, 1000);
+    EXPECT_EQ(fromB, 1000);
+}
+
+TEST(ActionLog, LosesTheLineQuietlyWhenTheFileCannotBeWritten) {
+    TempDir temp;
+    quill::testing::writeFile(temp / "blocker", "not a folder");
+    ActionLog log(temp / "blocker/Quillstead/Cleanup.log");
+    log.recordCommand("true", 0, false);
+    EXPECT_FALSE(quill::testing::exists(log.path()));
+}
+
+TEST(ActionLog, PlaceAndFormats) {
+    EXPECT_EQ(ActionLog::defaultPath("/home/ann", nullptr), "/home/ann/.local/state/Quillstead/Cleanup.log");
+    EXPECT_EQ(ActionLog::defaultPath("/home/ann", "/var/state"), "/var/state/Quillstead/Cleanup.log");
+    EXPECT_EQ(ActionLog::defaultPath("/home/ann", "relative"),
+              "/home/ann/.local/state/Quillstead/Cleanup.log");
+    EXPECT_EQ(isoTimestamp(1714555800), "2024-05-01T09:30:00Z");
+
+    const std::pair<uint64_t, std::string> sizes[] = {
+        {0, "Zero KB"},
+        {1, "1 byte"},
+        {532, "532 bytes"},
+        {1500, "2 KB"},
+        {999'499, "999 KB"},
+        {999'999, "1 MB"},
+        {1'000'000, "1 MB"},
+        {1'500'000, "1.5 MB"},
+        {1'234'567'890, "1.23 GB"},
+        {5'000'000'000'000, "5 TB"},
+    };
+    for (const auto& [bytes, text] : sizes)
+        EXPECT_EQ(byteCountText(bytes), text) << bytes;
+}

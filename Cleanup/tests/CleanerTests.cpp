@@ -1,0 +1,232 @@
+#include "Cleanup/Cleaner.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace quill;
+using namespace quill::testing;
+
+namespace {
+
+const std::string goneText = "It no longer exists.";
+const std::string folderChanged =
+    "The folder changed while the system asked for the password, so nothing was deleted. Scan again.";
+
+// A cleaner over real folders: its own home, trash and log inside a temporary folder, and
+// an elevation that runs the helper as the same user after the script `beforeHelper`.
+struct Bench {
+    TempDir temp;
+    std::string log = temp / "state/Cleanup.log";
+
+    Cleaner cleaner(std::string beforeHelper = {}) const {
+        writeScript(temp / "fake-pkexec", beforeHelper + "\nexec \"$@\"");
+        auto remover = std::make_shared<SystemRemover>(Trash(temp / "data/Trash", ::getuid()),
+                                                       Elevation{{temp / "fake-pkexec"}, QUILL_ADMIN_HELPER});
+        return Cleaner(remover, CleanupGuard(temp / "home", CleanupGuard::Places{}), ActionLog(log));
+    }
+    std::vector<std::string> logLines() const {
+        std::vector<std::string> lines;
+        std::string text = readFile(log), line;
+        std::istringstream in(text);
+        while (std::getline(in, line))
+            lines.push_back(line.substr(line.find('\t') + 1));
+        return lines;
+    }
+};
+
+CleanupItem item(std::string path, std::optional<Safety> safety, RemovalMethod method) {
+    return {7, std::move(path), "item", 2000, safety, method};
+}
+
+} // namespace
+
+TEST(Cleaner, RemovesOrRefusesEachItemAndLogsEveryAttempt) {
+    Bench bench;
+    const TempDir& t = bench.temp;
+    writeFile(t / "work/cache/a.bin");
+    writeFile(t / "work/report.pdf", "keep me");
+    writeFile(t / "work/old.log");
+    ::symlink("nowhere", (t / "work/dangling").c_str());
+    writeFile(t / "home/.cache/x");
+
+    struct Case {
+        CleanupItem item;
+        CleanupOutcome outcome;
+        bool existsAfter;
+    };
+    const Case cases[] = {
+        {item(t / "work/missing", Safety::safe, RemovalMethod::delete_), CleanupOutcome::failed(goneText),
+         false},
+        {item(t / "work/cache", Safety::regenerates, RemovalMethod::delete_), CleanupOutcome::deleted(),
+         false},
+        {item(t / "work/report.pdf", Safety::caution, RemovalMethod::delete_),
+         CleanupOutcome::failed("Only the Trash is allowed for this item."), true},
+        {item(t / "work/report.pdf", std::nullopt, RemovalMethod::delete_),
+         CleanupOutcome::failed("Only the Trash is allowed for this item."), true},
+        {item(t / "work/old.log", Safety::keep, RemovalMethod::trash), CleanupOutcome::trashed(), false},
+        {item(t / "work/dangling", Safety::safe, RemovalMethod::delete_), CleanupOutcome::deleted(), false},
+        {item(t / "home/.cache", Safety::safe, RemovalMethod::delete_),
+         CleanupOutcome::failed("A folder the system or you rely on. Only its contents can be cleaned up."),
+         true},
+        {item("/etc/hostname", Safety::safe, RemovalMethod::delete_),
+         CleanupOutcome::failed("Part of the operating system, protected by the system."), true},
+    };
+    std::vector<CleanupItem> items;
+    for (const Case& c : cases)
+        items.push_back(c.item);
+    std::vector<CleanupResult> progress;
+    std::vector<CleanupResult> results =
+        bench.cleaner().remove(items, [&](const CleanupResult& r) { progress.push_back(r); });
+
+    ASSERT_EQ(results.size(), std::size(cases));
+    EXPECT_EQ(progress, results);
+    std::vector<std::string> lines = bench.logLines();
+    ASSERT_EQ(lines.size(), std::size(cases));
+    for (size_t i = 0; i < results.size(); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(results[i].item, c.item);
+        EXPECT_EQ(results[i].outcome, c.outcome) << c.item.path << ": " << results[i].outcome.reason();
+        EXPECT_EQ(exists(c.item.path), c.existsAfter) << c.item.path;
+        EXPECT_TRUE(lines[i].find("\t" + c.item.path + "\t") != std::string::npos) << lines[i];
+    }
+    EXPECT_EQ(readFile(t / "work/report.pdf"), "keep me");
+    EXPECT_EQ(lines[0], "delete\t2 KB\t" + t / "work/missing\tfailed: It no longer exists.");
+    EXPECT_TRUE(exists(t / "data/Trash/files/old.log"));
+}
+
+TEST(Cleaner, StopsBeforeTheNextItemWhenCancelled) {
+    Bench bench;
+    std::vector<CleanupItem> items;
+    for (int i = 0; i < 5; ++i) {
+        writeFile(bench.temp / "work/" + std::to_string(i));
+        items.push_back(item(bench.temp / "work/" + std::to_string(i), Safety::safe, RemovalMethod::delete_));
+    }
+    auto cancel = std::make_shared<CancelToken>();
+    int seen = 0;
+    // The cancel arrives while the third item is handled.
+    std::vector<CleanupResult> results = bench.cleaner().remove(
+        items,
+        [&](const CleanupResult&) {
+            if (++seen == 3) cancel->cancel();
+        },
+        cancel);
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_FALSE(exists(bench.temp / "work/2"));
+    EXPECT_TRUE(exists(bench.temp / "work/3"));
+    EXPECT_TRUE(exists(bench.temp / "work/4"));
+    EXPECT_EQ(bench.logLines().size(), 3u);
+}
+
+TEST(Cleaner, APermissionFailureNeedsTheAdministrator) {
+    Bench bench;
+    const TempDir& t = bench.temp;
+    ::chmod(t.path().c_str(), 0755);
+    writeFile(t / "locked/cache/a");
+    writeFile(t / "locked/b");
+    ::chmod((t / "locked").c_str(), 0555);
+    ::mkdir((t / "data").c_str(), 0777);
+    ::mkdir((t / "state").c_str(), 0777);
+
+    ChildReport report = runInChild(ChildSetup::unprivileged, [&]() -> std::string {
+        Cleaner cleaner = bench.cleaner();
+        std::vector<CleanupResult> results =
+            cleaner.remove({item(t / "locked/cache", Safety::regenerates, RemovalMethod::delete_),
+                            item(t / "locked/b", Safety::regenerates, RemovalMethod::trash)},
+                           {});
+        std::string problems;
+        for (const CleanupResult& r : results)
+            if (r.outcome != CleanupOutcome::needsAdministrator("Permission denied"))
+                problems += r.item.path + ": " + r.outcome.reason() + "; ";
+        return problems;
+    });
+    if (report.skipped) GTEST_SKIP() << report.message;
+    EXPECT_EQ(report.message, "");
+    EXPECT_TRUE(exists(t / "locked/b"));
+}
+
+TEST(Cleaner, DeletesAsAdministratorOnlyWhatWasCheckedBeforeThePrompt) {
+    struct Case {
+        std::string name;
+        std::string beforeHelper; // what happens while the password is asked for
+        CleanupOutcome outcome;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"success", "", CleanupOutcome::deleted(), true},
+        {"prompt cancelled", "exit 126", CleanupOutcome::needsAdministrator("Cancelled."), false},
+        {"parent replaced by a link", "mv \"$T/work\" \"$T/work.old\"; ln -s \"$T/decoy\" \"$T/work\"",
+         CleanupOutcome::failed(folderChanged), false},
+        {"parent replaced by another folder",
+         "mv \"$T/work\" \"$T/work.old\"; mkdir -p \"$T/work/build\"; touch \"$T/work/build/new\"",
+         CleanupOutcome::failed(folderChanged), false},
+        {"item replaced", "mv \"$T/work/build\" \"$T/work/build.old\"; mkdir \"$T/work/build\"",
+         CleanupOutcome::failed(folderChanged), false},
+    };
+    for (const Case& c : cases) {
+        Bench bench;
+        const TempDir& t = bench.temp;
+        writeFile(t / "work/build/out.o");
+        writeFile(t / "decoy/build/precious");
+        Cleaner cleaner = bench.cleaner("T='" + t.path() + "'\n" + c.beforeHelper);
+
+        CleanupResult result =
+            cleaner.removeAsAdministrator(item(t / "work/build", Safety::regenerates, RemovalMethod::trash));
+        EXPECT_EQ(result.outcome, c.outcome) << c.name << ": " << result.outcome.reason();
+        EXPECT_EQ(result.item.method, RemovalMethod::delete_) << c.name;
+        EXPECT_EQ(exists(t / "work/build/out.o") || exists(t / "work.old/build/out.o") ||
+                      exists(t / "work/build.old/out.o"),
+                  !c.removed)
+            << c.name;
+        EXPECT_TRUE(exists(t / "decoy/build/precious")) << c.name;
+        // The folder that took the old one's place is not touched either.
+        if (c.name == "parent replaced by another folder") {
+            EXPECT_TRUE(exists(t / "work/build/new"));
+        }
+        std::vector<std::string> lines = bench.logLines();
+        ASSERT_EQ(lines.size(), 1u) << c.name;
+        EXPECT_TRUE(lines[0].starts_with("delete (admin)\t2 KB\t" + t / "work/build\t")) << lines[0];
+    }
+}
+
+TEST(Cleaner, RefusesAnAdministratorDeleteBeforeAnyPrompt) {
+    Bench bench;
+    const TempDir& t = bench.temp;
+    writeFile(t / "work/keep/file");
+    ::symlink("/etc", (t / "etc-link").c_str());
+    const std::string asked = t / "asked";
+    Cleaner cleaner = bench.cleaner("touch '" + asked + "'");
+
+    struct Case {
+        CleanupItem item;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {item(t / "work/keep", Safety::keep, RemovalMethod::trash),
+         "Only items that rebuild by themselves are deleted as administrator. Move it to the Trash in the "
+         "file "
+         "manager instead."},
+        {item(t / "gone/x", Safety::safe, RemovalMethod::delete_), goneText},
+        {item(t / "etc-link/hostname", Safety::safe, RemovalMethod::delete_),
+         "Part of the operating system, protected by the system."},
+        {item(t / "home", Safety::safe, RemovalMethod::delete_),
+         "A folder the system or you rely on. Only its contents can be cleaned up."},
+    };
+    for (const Case& c : cases) {
+        CleanupResult result = cleaner.removeAsAdministrator(c.item);
+        EXPECT_EQ(result.outcome, CleanupOutcome::failed(c.reason)) << c.item.path;
+        EXPECT_EQ(result.item.method, RemovalMethod::delete_);
+    }
+    EXPECT_FALSE(exists(asked));
+    EXPECT_TRUE(exists(t / "work/keep/file"));
+    EXPECT_EQ(bench.logLines().size(), std::size(cases));
+}
+
+TEST(Cleaner, ResolvesTheFolderButNotTheItem) {
+    TempDir t;
+    ::mkdir((t / "real").c_str(), 0755);
+    ::symlink("real", (t / "alias").c_str());
+    EXPECT_EQ(resolvedItemPath(t / "alias/x"), t / "real/x");
+    EXPECT_EQ(resolvedItemPath(t / "alias"), t / "alias");
+    EXPECT_EQ(resolvedItemPath("/etc"), "/etc");
+    EXPECT_EQ(resolvedItemPath(t / "missing/x"), std::nullopt);
+}

@@ -1,0 +1,124 @@
+#include "Cleanup/Trash.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+
+using namespace quill;
+using namespace quill::testing;
+
+namespace {
+
+void expectTrashInfo(const std::string& infoFile, const std::string& escapedPath) {
+    static const std::regex shape(
+        R"(\[Trash Info\]\nPath=(.*)\nDeletionDate=\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\n)");
+    std::string text = readFile(infoFile);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(text, match, shape)) << text;
+    EXPECT_EQ(match[1], escapedPath);
+    struct stat info {};
+    ASSERT_EQ(::stat(infoFile.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+} // namespace
+
+TEST(Trash, MovesObjectsOnTheHomeFileSystemIntoTheHomeTrash) {
+    TempDir temp;
+    Trash trash(temp / "data/Trash", ::getuid());
+    writeFile(temp / "work/notes.txt", "first");
+    writeFile(temp / "other/notes.txt", "second");
+    writeFile(temp / "work/with space \xFF.log", "odd name");
+    writeFile(temp / "outside/keep.txt", "keep");
+    ::symlink((temp / "outside").c_str(), (temp / "work/link").c_str());
+
+    Trash::Placement first, second, odd, link;
+    ASSERT_FALSE(trash.moveToTrash(temp / "work/notes.txt", &first));
+    ASSERT_FALSE(trash.moveToTrash(temp / "other/notes.txt", &second));
+    ASSERT_FALSE(trash.moveToTrash(temp / "work/with space \xFF.log", &odd));
+    ASSERT_FALSE(trash.moveToTrash(temp / "work/link/", &link));
+
+    EXPECT_EQ(first.trashFolder, temp / "data/Trash");
+    EXPECT_EQ(first.name, "notes.txt");
+    EXPECT_EQ(second.name, "notes.txt.2"); // the first one's name is taken
+    EXPECT_EQ(readFile(temp / "data/Trash/files/notes.txt"), "first");
+    EXPECT_EQ(readFile(temp / "data/Trash/files/notes.txt.2"), "second");
+    EXPECT_FALSE(exists(temp / "work/notes.txt"));
+    expectTrashInfo(temp / "data/Trash/info/notes.txt.trashinfo", temp / "work/notes.txt");
+    expectTrashInfo(temp / "data/Trash/info/notes.txt.2.trashinfo", temp / "other/notes.txt");
+    expectTrashInfo(temp / "data/Trash/info/" + odd.name + ".trashinfo",
+                    temp / "work/with%20space%20%FF.log");
+
+    // The link went, as a link; what it pointed to stays.
+    struct stat info {};
+    ASSERT_EQ(::lstat((temp / "data/Trash/files/link").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(readFile(temp / "outside/keep.txt"), "keep");
+
+    EXPECT_EQ(trash.moveToTrash(temp / "work/missing"), std::errc::no_such_file_or_directory);
+}
+
+TEST(Trash, UsesTheTrashOfAnotherFileSystemAtItsTop) {
+    TempDir temp;
+    ::chmod(temp.path().c_str(), 0755);
+    ChildReport report = runInChild(ChildSetup::mountNamespace, [&]() -> std::string {
+        ::mkdir((temp / "volume").c_str(), 0755);
+        if (!mountTmpfs(temp / "volume")) return "cannot mount a tmpfs";
+        Trash trash(temp / "data/Trash", ::getuid());
+        const std::string uid = std::to_string(::getuid());
+
+        writeFile(temp / "volume/dir/a.bin", "a");
+        Trash::Placement placement;
+        if (auto error = trash.moveToTrash(temp / "volume/dir/a.bin", &placement))
+            return "a: " + error.message();
+        if (placement.trashFolder != temp / "volume/.Trash-" + uid)
+            return "a went to " + placement.trashFolder;
+        if (readFile(temp / "volume/.Trash-" + uid + "/files/a.bin") != "a") return "a is not in files/";
+        std::string info = readFile(temp / "volume/.Trash-" + uid + "/info/a.bin.trashinfo");
+        if (info.find("\nPath=dir/a.bin\n") == std::string::npos) return "info of a: " + info;
+        if (exists(temp / "data/Trash/files/a.bin")) return "a went to the home trash";
+
+        // A real sticky .Trash is shared by the users of the volume; a link is not trusted.
+        ::mkdir((temp / "volume/.Trash").c_str(), 01777);
+        ::chmod((temp / "volume/.Trash").c_str(), 01777);
+        writeFile(temp / "volume/b.bin", "b");
+        if (auto error = trash.moveToTrash(temp / "volume/b.bin", &placement)) return "b: " + error.message();
+        if (placement.trashFolder != temp / "volume/.Trash/" + uid)
+            return "b went to " + placement.trashFolder;
+
+        ::mkdir((temp / "volume/sub").c_str(), 0755);
+        if (!mountTmpfs(temp / "volume/sub")) return "cannot mount the second tmpfs";
+        ::mkdir((temp / "volume/sub/real").c_str(), 01777);
+        ::chmod((temp / "volume/sub/real").c_str(), 01777);
+        ::symlink("real", (temp / "volume/sub/.Trash").c_str());
+        writeFile(temp / "volume/sub/c.bin", "c");
+        if (auto error = trash.moveToTrash(temp / "volume/sub/c.bin", &placement))
+            return "c: " + error.message();
+        if (placement.trashFolder != temp / "volume/sub/.Trash-" + uid)
+            return "c went to " + placement.trashFolder;
+        return {};
+    });
+    if (report.skipped) GTEST_SKIP() << report.message;
+    EXPECT_EQ(report.message, "");
+}
+
+TEST(Trash, KeepsThePermissionErrorOfAFolderThatCannotBeChanged) {
+    TempDir temp;
+    ::chmod(temp.path().c_str(), 0755);
+    writeFile(temp / "locked/file", "x");
+    ::chmod((temp / "locked").c_str(), 0555);
+    ::mkdir((temp / "trash").c_str(), 0755);
+    if (::getuid() == 0) ::chown((temp / "trash").c_str(), 65534, 65534);
+
+    ChildReport report = runInChild(ChildSetup::unprivileged, [&]() -> std::string {
+        Trash trash(temp / "trash/Trash", ::getuid());
+        std::error_code error = trash.moveToTrash(temp / "locked/file");
+        if (error != std::errc::permission_denied) return "got: " + error.message();
+        // No .trashinfo is left behind for an object that stayed where it was.
+        if (exists(temp / "trash/Trash/info/file.trashinfo")) return "a stray .trashinfo";
+        return {};
+    });
+    if (report.skipped) GTEST_SKIP() << report.message;
+    EXPECT_EQ(report.message, "");
+    EXPECT_TRUE(exists(temp / "locked/file"));
+}
