@@ -1,0 +1,193 @@
+#include "Treemap/TreemapPixels.h"
+
+#include "Treemap/ParallelFor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace quill::TreemapPixels {
+
+namespace {
+
+struct Span {
+    int64_t begin = 0;
+    int64_t end = 0;
+};
+
+void fillRow(uint8_t* row, int64_t from, int64_t to, const uint8_t color[3]) {
+    for (int64_t x = from; x < to; ++x) {
+        uint8_t* pixel = row + 4 * x;
+        pixel[0] = color[0];
+        pixel[1] = color[1];
+        pixel[2] = color[2];
+        pixel[3] = 255;
+    }
+}
+
+} // namespace
+
+void paintFrame(const TreemapLayout::Frame& frame, const RGB& frameColor, const Buffer& buffer) {
+    const int64_t W = buffer.width, H = buffer.height;
+    const int64_t x0 = std::max<int64_t>(0, pixelEdge(frame.rect.minX()));
+    const int64_t x1 = std::min(W, pixelEdge(frame.rect.maxX()));
+    if (x1 <= x0) return;
+    const int64_t cx0 = std::max<int64_t>(0, pixelEdge(frame.content.minX()));
+    const int64_t cx1 = std::max(cx0, std::min(W, pixelEdge(frame.content.maxX())));
+    const int64_t cy0 = pixelEdge(frame.content.minY());
+    const int64_t cy1 = std::max(cy0, std::min(H, pixelEdge(frame.content.maxY())));
+    int64_t hy0 = 0, hy1 = 0;
+    if (!frame.header.isNull()) {
+        hy0 = std::max<int64_t>(0, pixelEdge(frame.header.minY()));
+        hy1 = std::max(hy0, std::min(H, pixelEdge(frame.header.maxY())));
+    }
+    const int64_t y0 = std::max<int64_t>(0, pixelEdge(frame.rect.minY()));
+    const int64_t y1 = std::min(H, pixelEdge(frame.rect.maxY()));
+
+    const FrameColors colors = frameColors(frameColor, frame.depth);
+    for (int64_t y = y0; y < y1; ++y) {
+        uint8_t* row = buffer.bytes + y * buffer.bytesPerRow;
+        if (y < cy0 || y >= cy1) {
+            fillRow(row, x0, x1, hy0 <= y && y < hy1 ? colors.header : colors.border);
+        } else {
+            fillRow(row, x0, std::min(cx0, x1), colors.border);
+            fillRow(row, std::max(cx1, x0), x1, colors.border);
+        }
+    }
+}
+
+Shading Shading::of(const TreemapLighting& lighting) {
+    const float lx = lighting.light.x, ly = lighting.light.y, lz = lighting.light.z;
+    const float length = std::sqrt(lz * lz + (ly * ly + lx * lx));
+    return {lx / length,      ly / length,          lz / length,
+            lighting.ambient, 1 - lighting.ambient, lighting.brightness};
+}
+
+void paintLeaf(const Rect& rect, const TreemapLayout::Surface& surface, const RGB& color,
+               const Shading& light, bool separators, const Buffer& buffer) {
+    int64_t x0 = std::max<int64_t>(0, pixelEdge(rect.minX()));
+    int64_t x1 = std::min(buffer.width, pixelEdge(rect.maxX()));
+    int64_t y0 = std::max<int64_t>(0, pixelEdge(rect.minY()));
+    int64_t y1 = std::min(buffer.height, pixelEdge(rect.maxY()));
+    if (x0 >= x1 || y0 >= y1) return;
+    if (separators) {
+        if (x1 - x0 > 3) --x1;
+        if (y1 - y0 > 3) --y1;
+    }
+    const float s1x = surface.x1, s2x = surface.x2, s1y = surface.y1, s2y = surface.y2;
+    const float r = color.red, g = color.green, b = color.blue;
+    const float lx = light.lightX, ly = light.lightY, lz = light.lightZ;
+    const float a = light.ambient, d = light.diffuse, brightness = light.brightness;
+    for (int64_t y = y0; y < y1; ++y) {
+        const float ny = (static_cast<float>(y) + 0.5f) * (s2y + s2y) + s1y;
+        const float towards = -ny * ly;
+        const float nyny = ny * ny;
+        uint8_t* pixel = buffer.bytes + y * buffer.bytesPerRow + 4 * x0;
+        for (int64_t x = x0; x < x1; ++x, pixel += 4) {
+            const float nx = (static_cast<float>(x) + 0.5f) * (s2x + s2x) + s1x;
+            const float cosine = (towards - lx * nx + lz) / std::sqrt(nx * nx + nyny + 1.0f);
+            const float lit = cosine > 0 ? cosine : 0.0f; // NaN counts as 0
+            const float shaded = (lit * d + a) * brightness;
+            const float intensity = shaded < 1.0f ? shaded : 1.0f;
+            pixel[0] = colorByte(r * intensity);
+            pixel[1] = colorByte(g * intensity);
+            pixel[2] = colorByte(b * intensity);
+            pixel[3] = 255;
+        }
+    }
+}
+
+int64_t pixelEdge(double v) {
+    // Far outside any bitmap; keeps the conversion defined for huge values and NaN.
+    constexpr double limit = 4.0e15;
+    if (!(v > -limit)) return -static_cast<int64_t>(limit);
+    if (v > limit) return static_cast<int64_t>(limit);
+    return static_cast<int64_t>(std::round(v));
+}
+
+int64_t leafChunkCount(int64_t leaves, int processors) {
+    return std::max<int64_t>(1, std::min<int64_t>(4 * static_cast<int64_t>(processors), leaves / 64));
+}
+
+int64_t frameChunkCount(int64_t frames) {
+    return std::min<int64_t>(std::max<int64_t>(frames, 1), 16);
+}
+
+FrameColors frameColors(const RGB& frameColor, int64_t depth) {
+    const float factor = std::max(0.5f, 1.0f - 0.09f * static_cast<float>(depth - 1));
+    FrameColors colors{};
+    const float channels[3] = {frameColor.red, frameColor.green, frameColor.blue};
+    for (int i = 0; i < 3; ++i) {
+        colors.border[i] = colorByte(factor * channels[i]);
+        colors.header[i] = colorByte(std::min(1.0f, factor * channels[i] + 0.05f));
+    }
+    return colors;
+}
+
+std::vector<RGB> leafColors(const TreemapLayout& layout, const FileTree& tree,
+                            const FileTypeStatistics& types, const TreemapColors& colors) {
+    const auto& leaves = layout.leaves();
+    std::vector<RGB> result;
+    result.reserve(leaves.size());
+    const NodeId nodeCount = tree.nodeCount();
+    for (int32_t leaf : leaves) {
+        const auto cell = static_cast<size_t>(leaf);
+        const NodeId node = layout.cellNode()[cell];
+        RGB color;
+        std::optional<int64_t> type;
+        if (layout.cellKind()[cell] == TreemapLayout::CellKind::aggregate) {
+            color = colors.aggregateColor;
+        } else if (node < nodeCount && tree.kind(node) == NodeKind::directory) {
+            color = colors.directoryColor;
+        } else {
+            if (static_cast<size_t>(node) < types.typeOfNode.size()) type = types.typeIndex(node);
+            color = colors.color(type);
+        }
+        if (colors.highlightedType && type != colors.highlightedType) {
+            color.red *= colors.dimFactor;
+            color.green *= colors.dimFactor;
+            color.blue *= colors.dimFactor;
+        }
+        result.push_back(color);
+    }
+    return result;
+}
+
+void paint(const TreemapLayout& layout, const FileTree& tree, const FileTypeStatistics& types,
+           const TreemapStyle& style, const Buffer& buffer, int processors) {
+    if (!buffer.bytes || buffer.width < 1 || buffer.height < 1 || buffer.bytesPerRow < 4 * buffer.width)
+        return;
+
+    const RGB& background = style.colors.background;
+    const uint8_t fill[3] = {colorByte(background.red), colorByte(background.green),
+                             colorByte(background.blue)};
+    const int64_t stride = buffer.bytesPerRow / 4;
+    for (int64_t y = 0; y < buffer.height; ++y)
+        fillRow(buffer.bytes + y * buffer.bytesPerRow, 0, stride, fill);
+
+    const auto& frames = layout.frames();
+    const auto frameCount = static_cast<int64_t>(frames.size());
+    const int64_t frameChunks = frameChunkCount(frameCount);
+    parallelFor(frameChunks, processors, [&](int64_t k) {
+        for (int64_t i = k * frameCount / frameChunks; i < (k + 1) * frameCount / frameChunks; ++i)
+            paintFrame(frames[static_cast<size_t>(i)], style.colors.frameColor, buffer);
+    });
+
+    const std::vector<RGB> colors = leafColors(layout, tree, types, style.colors);
+
+    const Shading shading = Shading::of(style.lighting);
+    const auto& leaves = layout.leaves();
+    const auto& surfaces = layout.leafSurfaces();
+    const auto& rects = layout.cellRect();
+    const auto leafCount = static_cast<int64_t>(leaves.size());
+    const int64_t leafChunks = leafChunkCount(leafCount, processors);
+    parallelFor(leafChunks, processors, [&](int64_t k) {
+        for (int64_t i = k * leafCount / leafChunks; i < (k + 1) * leafCount / leafChunks; ++i) {
+            const auto index = static_cast<size_t>(i);
+            paintLeaf(rects[static_cast<size_t>(leaves[index])], surfaces[index], colors[index], shading,
+                      style.separators, buffer);
+        }
+    });
+}
+
+} // namespace quill::TreemapPixels

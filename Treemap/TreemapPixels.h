@@ -1,0 +1,68 @@
+#pragma once
+
+#include "ScanCore/FileTypeStatistics.h"
+#include "Treemap/TreemapLayout.h"
+#include "Treemap/TreemapStyle.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace quill {
+
+// The pixel core of the renderer, free of any graphics library: it paints into any buffer
+// of 8-bit red, green, blue and a fourth byte (always 255), rows `bytesPerRow` apart.
+namespace TreemapPixels {
+
+struct Buffer {
+    uint8_t* bytes = nullptr;
+    int64_t width = 0;
+    int64_t height = 0;
+    int64_t bytesPerRow = 0; // at least 4 * width
+};
+
+// A colour component as a byte: truncation of c * 255, clamped to 0...255 (NaN gives 0).
+inline uint8_t colorByte(float c) {
+    float scaled = c * 255.0f;
+    if (!(scaled > 0)) return 0;
+    if (scaled >= 255.0f) return 255;
+    return static_cast<uint8_t>(scaled);
+}
+
+// The pixel edge of a coordinate: nearest integer, halves away from zero.
+int64_t pixelEdge(double v);
+
+// Chunks of the parallel passes.
+int64_t leafChunkCount(int64_t leaves, int processors);
+int64_t frameChunkCount(int64_t frames);
+
+// Border and header colours of a frame at a depth.
+struct FrameColors {
+    uint8_t border[3];
+    uint8_t header[3];
+};
+FrameColors frameColors(const RGB& frameColor, int64_t depth);
+
+// The colour of every leaf, in leaf order, dimmed where a highlighted type asks for it.
+std::vector<RGB> leafColors(const TreemapLayout& layout, const FileTree& tree,
+                            const FileTypeStatistics& types, const TreemapColors& colors);
+
+// The normalised light and shading factors of a lighting, computed once per render.
+struct Shading {
+    float lightX = 0, lightY = 0, lightZ = 1;
+    float ambient = 0, diffuse = 1, brightness = 1;
+    static Shading of(const TreemapLighting& lighting);
+};
+
+// One frame's border ring and header strip.
+void paintFrame(const TreemapLayout::Frame& frame, const RGB& frameColor, const Buffer& buffer);
+// One leaf as a shaded cushion, clipped to the buffer.
+void paintLeaf(const Rect& rect, const TreemapLayout::Surface& surface, const RGB& color,
+               const Shading& shading, bool separators, const Buffer& buffer);
+
+// Background, frames and shaded leaves, on `processors` threads.
+void paint(const TreemapLayout& layout, const FileTree& tree, const FileTypeStatistics& types,
+           const TreemapStyle& style, const Buffer& buffer, int processors);
+
+} // namespace TreemapPixels
+} // namespace quill
