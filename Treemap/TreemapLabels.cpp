@@ -139,10 +139,17 @@ std::vector<LabelRun> planLabels(const TreemapLayout& layout, const FileTree& tr
         const double sizeWidth = measurer.width(size, LabelFont::size);
         const bool showsSize = 4 * fs + sizeWidth < avail;
         const double titleWidth = showsSize ? avail - sizeWidth - 0.5 * fs : avail;
+        // A chain is cut at its end, so names past the first prefix too wide for the title
+        // cannot show; leaving them out keeps chains thousands of folders deep cheap.
         std::string title;
+        size_t measureAt = 64;
         for (size_t i = 0; i < frame.titleNodes.size(); ++i) {
             if (i > 0) title += chainSeparator;
             title += drawableName(tree.name(frame.titleNodes[i]));
+            if (title.size() >= measureAt && i + 1 < frame.titleNodes.size()) {
+                if (measurer.width(title, LabelFont::title) > titleWidth) break;
+                measureAt = 2 * title.size();
+            }
         }
         const Truncation mode = frame.titleNodes.size() < 2 ? Truncation::middle : Truncation::end;
         auto shown = truncated(measurer, title, LabelFont::title, mode, titleWidth);
