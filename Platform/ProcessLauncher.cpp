@@ -239,8 +239,11 @@ ProcessResult launchProcess(const ProcessRequest& request) {
         if (request.onOutput) request.onOutput(stream, chunk);
     };
 
-    const std::optional<Clock::time_point> deadline =
-        request.timeout ? std::optional(startTime + *request.timeout) : std::nullopt;
+    // A time-out is capped at about 30 years so the deadline cannot overflow the clock.
+    const bool hasDeadline = request.timeout.has_value();
+    const Clock::time_point deadline =
+        hasDeadline ? startTime + std::min(*request.timeout, std::chrono::milliseconds(1'000'000'000'000))
+                    : Clock::time_point::max();
     bool exitSeen = false;
     bool terminating = false, killed = false;
     Clock::time_point exitTime{}, killTime{}, killedTime{};
@@ -270,7 +273,7 @@ ProcessResult launchProcess(const ProcessRequest& request) {
             if (request.cancel && request.cancel->cancelled()) {
                 result.cancelled = true;
                 startTermination(now);
-            } else if (deadline && now >= *deadline) {
+            } else if (hasDeadline && now >= deadline) {
                 result.timedOut = true;
                 startTermination(now);
             }
@@ -291,7 +294,7 @@ ProcessResult launchProcess(const ProcessRequest& request) {
         // The next moment something must happen without any descriptor waking us.
         std::optional<Clock::time_point> wakeAt;
         auto wakeBy = [&](Clock::time_point t) { wakeAt = wakeAt ? std::min(*wakeAt, t) : t; };
-        if (!terminating && deadline && !exitSeen) wakeBy(*deadline);
+        if (!terminating && hasDeadline && !exitSeen) wakeBy(deadline);
         if (terminating && !killed) wakeBy(killTime);
         if (exitSeen) wakeBy((killed ? std::max(exitTime, killedTime) : exitTime) + request.drainAfterExit);
         const bool cancelPollable = cancelFd >= 0 && !terminating && !exitSeen;
