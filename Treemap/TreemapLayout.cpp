@@ -11,11 +11,6 @@ namespace {
 constexpr int64_t maximumCells = std::numeric_limits<int32_t>::max();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-// Ridge height of the cells one level below a cell at `depth`.
-float ridgeHeight(const TreemapLayout::Parameters& parameters, int64_t depth) {
-    return parameters.cushionHeight * powf(parameters.cushionFalloff, static_cast<float>(depth));
-}
-
 } // namespace
 
 void TreemapLayout::Surface::addRidge(const Rect& rect, float h) {
@@ -123,6 +118,13 @@ class TreemapLayout::Builder {
 
     // False when the cells would not fit 32-bit ids.
     bool run(const Rect& bounds) {
+        // Item cells of the general case have at least the minimum area, so this bounds the
+        // cells of most trees; only chains of single children go past it.
+        const double area = bounds.width * bounds.height;
+        const double byArea = area / std::max(parameters_.minimumCellArea, 1.0) * 2 + 1024;
+        const auto expected =
+            static_cast<size_t>(std::min({byArea, 2.0 * static_cast<double>(tree_.nodeCount()) + 1, 1e8}));
+        reserve(expected);
         Surface surface;
         surface.addRidge(bounds, parameters_.cushionHeight);
         appendCell(layout_.root_, CellKind::item, bounds);
@@ -151,6 +153,31 @@ class TreemapLayout::Builder {
         NodeId position;
         NodeId node;
     };
+
+    void reserve(size_t cells) {
+        layout_.cellNode_.reserve(cells);
+        layout_.cellKind_.reserve(cells);
+        layout_.cellRect_.reserve(cells);
+        layout_.cellFirstChild_.reserve(cells);
+        layout_.cellChildCount_.reserve(cells);
+        layout_.leaves_.reserve(cells);
+        layout_.leafSurfaces_.reserve(cells);
+    }
+
+    // Ridge height of the cells one level below a cell at `depth`: cushionHeight times
+    // cushionFalloff to the power depth, in single precision. Remembered per depth (a task's
+    // depth is at most one more than any before it); once the power of a falloff below 1 has
+    // underflowed to 0 it stays 0, which spares deep chains a call per level.
+    float ridgeHeight(int64_t depth) {
+        const float falloff = parameters_.cushionFalloff;
+        while (static_cast<int64_t>(heights_.size()) <= depth) {
+            const auto d = static_cast<float>(heights_.size());
+            const float power = underflowed_ ? 0.0f : powf(falloff, d);
+            if (power == 0 && falloff >= 0 && falloff < 1) underflowed_ = true;
+            heights_.push_back(parameters_.cushionHeight * power);
+        }
+        return heights_[static_cast<size_t>(depth)];
+    }
 
     void appendCell(NodeId node, CellKind kind, const Rect& rect) {
         layout_.cellNode_.push_back(static_cast<int32_t>(node));
@@ -212,7 +239,7 @@ class TreemapLayout::Builder {
             layout_.cellChildCount_[static_cast<size_t>(task.cell)] = 1;
             appendCell(onlyChild, CellKind::item, content);
             Surface surface = task.surface;
-            surface.addRidge(content, ridgeHeight(parameters_, task.depth));
+            surface.addRidge(content, ridgeHeight(task.depth));
             stack_.push_back({onlyChild, content, content, surface, task.depth + 1, cell, frame, false});
             return true;
         }
@@ -252,7 +279,7 @@ class TreemapLayout::Builder {
             appendCell(drawn_[i].node, CellKind::item, rects_[i]);
         if (hasAggregate) appendCell(node, CellKind::aggregate, rects_[m]);
 
-        const float h = ridgeHeight(parameters_, task.depth);
+        const float h = ridgeHeight(task.depth);
         for (size_t i = count; i-- > 0;) {
             Surface surface = task.surface;
             surface.addRidge(rects_[i], h);
@@ -295,6 +322,8 @@ class TreemapLayout::Builder {
     std::vector<Child> drawn_;
     std::vector<double> areas_;
     std::vector<Rect> rects_;
+    std::vector<float> heights_; // by depth
+    bool underflowed_ = false;
 };
 
 TreemapLayout::TreemapLayout(const FileTree& tree, NodeId root, const Parameters& parameters, Size size)

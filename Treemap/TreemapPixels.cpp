@@ -3,6 +3,7 @@
 #include "Treemap/ParallelFor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -16,13 +17,11 @@ struct Span {
 };
 
 void fillRow(uint8_t* row, int64_t from, int64_t to, const uint8_t color[3]) {
-    for (int64_t x = from; x < to; ++x) {
-        uint8_t* pixel = row + 4 * x;
-        pixel[0] = color[0];
-        pixel[1] = color[1];
-        pixel[2] = color[2];
-        pixel[3] = 255;
-    }
+    const uint8_t bytes[4] = {color[0], color[1], color[2], 255};
+    uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    for (int64_t x = from; x < to; ++x)
+        std::memcpy(row + 4 * x, &word, 4);
 }
 
 } // namespace
@@ -63,8 +62,14 @@ Shading Shading::of(const TreemapLighting& lighting) {
             lighting.ambient, 1 - lighting.ambient, lighting.brightness};
 }
 
-void paintLeaf(const Rect& rect, const TreemapLayout::Surface& surface, const RGB& color,
-               const Shading& light, bool separators, const Buffer& buffer) {
+namespace {
+
+// Built for AVX2 too where the processor has it: wider vectors of the same IEEE operations
+// (no fused multiply-add), so the bytes do not change.
+__attribute__((target_clones("avx2", "default"))) void shadeLeaf(const Rect& rect,
+                                                                 const TreemapLayout::Surface& surface,
+                                                                 const RGB& color, const Shading& light,
+                                                                 bool separators, const Buffer& buffer) {
     int64_t x0 = std::max<int64_t>(0, pixelEdge(rect.minX()));
     int64_t x1 = std::min(buffer.width, pixelEdge(rect.maxX()));
     int64_t y0 = std::max<int64_t>(0, pixelEdge(rect.minY()));
@@ -78,23 +83,36 @@ void paintLeaf(const Rect& rect, const TreemapLayout::Surface& surface, const RG
     const float r = color.red, g = color.green, b = color.blue;
     const float lx = light.lightX, ly = light.lightY, lz = light.lightZ;
     const float a = light.ambient, d = light.diffuse, brightness = light.brightness;
+    // Pixel words in memory order red, green, blue, fourth byte.
+    constexpr bool little = std::endian::native == std::endian::little;
+    constexpr int redShift = little ? 0 : 24, greenShift = little ? 8 : 16, blueShift = little ? 16 : 8;
+    constexpr uint32_t opaque = little ? 0xFF000000u : 0xFFu;
+    // Columns as 32-bit numbers: their conversion to float vectorises, and bitmaps are narrower.
+    const auto first = static_cast<int32_t>(x0), last = static_cast<int32_t>(x1);
     for (int64_t y = y0; y < y1; ++y) {
         const float ny = (static_cast<float>(y) + 0.5f) * (s2y + s2y) + s1y;
         const float towards = -ny * ly;
         const float nyny = ny * ny;
-        uint8_t* pixel = buffer.bytes + y * buffer.bytesPerRow + 4 * x0;
-        for (int64_t x = x0; x < x1; ++x, pixel += 4) {
+        uint8_t* row = buffer.bytes + y * buffer.bytesPerRow;
+        for (int32_t x = first; x < last; ++x) {
             const float nx = (static_cast<float>(x) + 0.5f) * (s2x + s2x) + s1x;
             const float cosine = (towards - lx * nx + lz) / std::sqrt(nx * nx + nyny + 1.0f);
-            const float lit = cosine > 0 ? cosine : 0.0f; // NaN counts as 0
+            const float lit = cosine > 0.0f ? cosine : 0.0f; // NaN counts as 0
             const float shaded = (lit * d + a) * brightness;
             const float intensity = shaded < 1.0f ? shaded : 1.0f;
-            pixel[0] = colorByte(r * intensity);
-            pixel[1] = colorByte(g * intensity);
-            pixel[2] = colorByte(b * intensity);
-            pixel[3] = 255;
+            const uint32_t word = static_cast<uint32_t>(colorByte(r * intensity)) << redShift |
+                                  static_cast<uint32_t>(colorByte(g * intensity)) << greenShift |
+                                  static_cast<uint32_t>(colorByte(b * intensity)) << blueShift | opaque;
+            std::memcpy(row + 4 * static_cast<int64_t>(x), &word, 4);
         }
     }
+}
+
+} // namespace
+
+void paintLeaf(const Rect& rect, const TreemapLayout::Surface& surface, const RGB& color,
+               const Shading& shading, bool separators, const Buffer& buffer) {
+    shadeLeaf(rect, surface, color, shading, separators, buffer);
 }
 
 int64_t pixelEdge(double v) {
@@ -161,9 +179,13 @@ void paint(const TreemapLayout& layout, const FileTree& tree, const FileTypeStat
     const RGB& background = style.colors.background;
     const uint8_t fill[3] = {colorByte(background.red), colorByte(background.green),
                              colorByte(background.blue)};
+    // In bands of rows on every thread: the first touch of fresh image memory is costly.
     const int64_t stride = buffer.bytesPerRow / 4;
-    for (int64_t y = 0; y < buffer.height; ++y)
-        fillRow(buffer.bytes + y * buffer.bytesPerRow, 0, stride, fill);
+    const int64_t bands = std::min<int64_t>(buffer.height, 4 * static_cast<int64_t>(std::max(processors, 1)));
+    parallelFor(bands, processors, [&](int64_t k) {
+        for (int64_t y = k * buffer.height / bands; y < (k + 1) * buffer.height / bands; ++y)
+            fillRow(buffer.bytes + y * buffer.bytesPerRow, 0, stride, fill);
+    });
 
     const auto& frames = layout.frames();
     const auto frameCount = static_cast<int64_t>(frames.size());

@@ -22,11 +22,12 @@ struct Buffer {
 };
 
 // A colour component as a byte: truncation of c * 255, clamped to 0...255 (NaN gives 0).
+// Written without branches so that the shading loop vectorises.
 inline uint8_t colorByte(float c) {
     float scaled = c * 255.0f;
-    if (!(scaled > 0)) return 0;
-    if (scaled >= 255.0f) return 255;
-    return static_cast<uint8_t>(scaled);
+    scaled = scaled > 0.0f ? scaled : 0.0f;
+    scaled = scaled < 255.0f ? scaled : 255.0f;
+    return static_cast<uint8_t>(static_cast<int32_t>(scaled));
 }
 
 // The pixel edge of a coordinate: nearest integer, halves away from zero.
