@@ -47,8 +47,9 @@ std::optional<RemovalError> SystemRemover::deleteItem(const std::string& path) c
     return std::nullopt;
 }
 
-std::optional<RemovalError> SystemRemover::deleteAsAdministrator(const std::string& path,
-                                                                 const std::string& prompt) const {
+std::optional<RemovalError>
+SystemRemover::deleteAsAdministrator(const std::string& path, const std::string& prompt,
+                                     const std::shared_ptr<CancelToken>& cancel) const {
     (void)prompt; // pkexec shows the prompt of its own policy
     auto [parent, name] = splitLastComponent(path);
     struct stat folder {
@@ -65,12 +66,13 @@ std::optional<RemovalError> SystemRemover::deleteAsAdministrator(const std::stri
             {"delete", parent, std::to_string(folder.st_dev), std::to_string(folder.st_ino), name,
              std::to_string(entry.st_dev), std::to_string(entry.st_ino)},
             ShellCommand::processEnvironment(), [&](std::string_view text) { collected.append(text); },
-            errors);
+            errors, cancel);
     } catch (const ShellCommand::Failure& failure) {
         return RemovalError::failure(failure.description());
     }
     if (run.status == 0) return std::nullopt;
-    if (!run.helperStarted && run.status == 126) return RemovalError::cancelled();
+    if ((!run.helperStarted && run.status == 126) || (cancel && cancel->cancelled()))
+        return RemovalError::cancelled();
     std::string report = collected.value();
     if (report.find(folderChangedMarker) != std::string::npos)
         return RemovalError::failure(cleanupText("The folder changed while the system asked for the "
@@ -107,7 +109,8 @@ std::vector<CleanupResult> Cleaner::remove(const std::vector<CleanupItem>& items
     return results;
 }
 
-CleanupResult Cleaner::removeAsAdministrator(const CleanupItem& item) const {
+CleanupResult Cleaner::removeAsAdministrator(const CleanupItem& item,
+                                             const std::shared_ptr<CancelToken>& cancel) const {
     CleanupItem asDelete = item;
     asDelete.method = RemovalMethod::delete_;
     auto outcome = [&]() -> CleanupOutcome {
@@ -123,7 +126,7 @@ CleanupResult Cleaner::removeAsAdministrator(const CleanupItem& item) const {
         if (auto reason = guardrail_.reason(*resolved)) return CleanupOutcome::failed(*reason);
         std::string prompt = cleanupText("Quillstead needs administrator rights to delete \u201C%1\u201D.",
                                          repairUtf8(*resolved));
-        std::optional<RemovalError> error = remover_->deleteAsAdministrator(*resolved, prompt);
+        std::optional<RemovalError> error = remover_->deleteAsAdministrator(*resolved, prompt, cancel);
         if (!error) return CleanupOutcome::deleted();
         if (error->kind == RemovalError::Kind::cancelled)
             return CleanupOutcome::needsAdministrator(cleanupText("Cancelled."));

@@ -38,8 +38,10 @@ class ItemRemover {
     virtual ~ItemRemover() = default;
     virtual std::optional<RemovalError> trash(const std::string& path) const = 0;
     virtual std::optional<RemovalError> deleteItem(const std::string& path) const = 0;
-    virtual std::optional<RemovalError> deleteAsAdministrator(const std::string& path,
-                                                              const std::string& prompt) const = 0;
+    // A cancel ends the elevation program and the helper (the delete may be partly done).
+    virtual std::optional<RemovalError>
+    deleteAsAdministrator(const std::string& path, const std::string& prompt,
+                          const std::shared_ptr<CancelToken>& cancel) const = 0;
 };
 
 // The remover of this system: the freedesktop.org Trash, the delete walk, and the
@@ -54,8 +56,9 @@ class SystemRemover : public ItemRemover {
     std::optional<RemovalError> deleteItem(const std::string& path) const override;
     // Records the device and inode of the folder and of the entry, then has the helper
     // delete the entry only if both are still the same objects.
-    std::optional<RemovalError> deleteAsAdministrator(const std::string& path,
-                                                      const std::string& prompt) const override;
+    std::optional<RemovalError>
+    deleteAsAdministrator(const std::string& path, const std::string& prompt,
+                          const std::shared_ptr<CancelToken>& cancel) const override;
 
   private:
     Trash trash_;
@@ -76,7 +79,8 @@ class Cleaner {
     // the item under way is finished.
     std::vector<CleanupResult> remove(const std::vector<CleanupItem>& items, const Progress& progress,
                                       const std::shared_ptr<CancelToken>& cancel = {}) const;
-    CleanupResult removeAsAdministrator(const CleanupItem& item) const;
+    CleanupResult removeAsAdministrator(const CleanupItem& item,
+                                        const std::shared_ptr<CancelToken>& cancel = {}) const;
     CleanupOutcome removeItem(const CleanupItem& item) const;
 
     const ItemRemover& remover() const { return *remover_; }

@@ -197,7 +197,10 @@ std::optional<std::string> CleanupGuard::reasonForNode(NodeId node, const FileTr
 }
 
 std::optional<std::string> CleanupGuard::reason(std::string_view path) const {
-    if (path.empty() || path[0] != '/' || path.find('\n') != std::string_view::npos)
+    // A NUL would end the path early in every system call, naming another object than the
+    // one judged here.
+    if (path.empty() || path[0] != '/' || path.find('\n') != std::string_view::npos ||
+        path.find('\0') != std::string_view::npos)
         return guardText(invalidPath);
     if (hasDotPiece(path)) return guardText(invalidPath);
 

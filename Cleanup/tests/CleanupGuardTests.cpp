@@ -41,6 +41,7 @@ TEST(CleanupGuard, JudgesLinuxPaths) {
         {"", invalid},
         {"home/ann/x", invalid},
         {"/home/ann/a\nb", invalid},
+        {std::string("/home/ann/.cache\0/x", 19), invalid},
         {"/home/ann/./x", invalid},
         {"/home/ann/../x", invalid},
         {"/home/ann/x/..", invalid},
