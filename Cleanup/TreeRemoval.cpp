@@ -77,11 +77,11 @@ std::pair<std::string, std::string> splitLastComponent(std::string_view path) {
         path.remove_suffix(1);
     size_t slash = path.rfind('/');
     if (slash == std::string_view::npos) return {".", std::string(path)};
-    std::string parent(path.substr(0, slash));
+    std::string_view name = path.substr(slash + 1);
+    std::string_view parent = path.substr(0, slash);
     while (parent.size() > 1 && parent.back() == '/')
-        parent.pop_back();
-    if (parent.empty()) parent = "/";
-    return {parent, std::string(path.substr(slash + 1))};
+        parent.remove_suffix(1);
+    return {parent.empty() ? std::string("/") : std::string(parent), std::string(name)};
 }
 
 std::error_code removeTreeAt(int parentFd, std::string_view itemName) {

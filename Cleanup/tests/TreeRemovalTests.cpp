@@ -67,3 +67,12 @@ TEST(TreeRemoval, NeverCrossesIntoAMountedFileSystem) {
     if (report.skipped) GTEST_SKIP() << report.message;
     EXPECT_EQ(report.message, "");
 }
+
+TEST(TreeRemoval, SplitsThePathIntoFolderAndName) {
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        {"/a/b", "/a", "b"}, {"/a/b/", "/a", "b"}, {"/a//b", "/a", "b"},
+        {"/x", "/", "x"},    {"//x", "/", "x"},    {"name", ".", "name"},
+    };
+    for (const auto& [path, folder, name] : cases)
+        EXPECT_EQ(splitLastComponent(path), std::make_pair(folder, name)) << path;
+}
