@@ -131,10 +131,15 @@ std::error_code Trash::moveToTrash(const std::string& path, Placement* placement
 
     std::string trash;
     std::string infoPath; // what the Path key records
+    // The home trash takes what lies on its own mount (judged by the nearest folder of it
+    // that exists, as it may not have been made yet); one that cannot be made is a failure,
+    // not a reason to use another trash.
     uint64_t homeMount = 0;
-    bool home = !ensureFolders(homeTrash_) && mountOf(AT_FDCWD, homeTrash_.c_str(), 0, homeMount) &&
-                homeMount == itemMount;
-    if (home) {
+    std::string existing = homeTrash_;
+    while (!mountOf(AT_FDCWD, existing.c_str(), 0, homeMount) && existing.size() > 1)
+        existing = splitLastComponent(existing).first;
+    if (homeMount == itemMount) {
+        if (auto error = ensureFolders(homeTrash_)) return error;
         trash = homeTrash_;
         infoPath = path;
     } else {

@@ -122,3 +122,12 @@ TEST(Trash, KeepsThePermissionErrorOfAFolderThatCannotBeChanged) {
     EXPECT_EQ(report.message, "");
     EXPECT_TRUE(exists(temp / "locked/file"));
 }
+
+TEST(Trash, AHomeTrashThatCannotBeMadeIsAFailureNotAnotherTrash) {
+    TempDir temp;
+    writeFile(temp / "data", "a file where the folder should be");
+    writeFile(temp / "work/a.txt");
+    Trash trash(temp / "data/Trash", ::getuid());
+    EXPECT_EQ(trash.moveToTrash(temp / "work/a.txt"), std::errc::not_a_directory);
+    EXPECT_TRUE(exists(temp / "work/a.txt"));
+}
