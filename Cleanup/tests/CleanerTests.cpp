@@ -188,6 +188,22 @@ TEST(Cleaner, DeletesAsAdministratorOnlyWhatWasCheckedBeforeThePrompt) {
     }
 }
 
+TEST(Cleaner, AnAdministratorDeleteRefusesAnotherFolderEvenWithTheSameEntry) {
+    // The new folder holds a hard link to the very file that was checked, so only the
+    // folder's own identity tells the two apart.
+    Bench bench;
+    const TempDir& t = bench.temp;
+    writeFile(t / "work/f", "data");
+    Cleaner cleaner = bench.cleaner("T='" + t.path() +
+                                    "'\nmv \"$T/work\" \"$T/work.old\"; mkdir \"$T/work\"; ln "
+                                    "\"$T/work.old/f\" \"$T/work/f\"");
+    CleanupResult result =
+        cleaner.removeAsAdministrator(item(t / "work/f", Safety::safe, RemovalMethod::delete_));
+    EXPECT_EQ(result.outcome, CleanupOutcome::failed(folderChanged)) << result.outcome.reason();
+    EXPECT_TRUE(exists(t / "work/f"));
+    EXPECT_TRUE(exists(t / "work.old/f"));
+}
+
 TEST(Cleaner, RefusesAnAdministratorDeleteBeforeAnyPrompt) {
     Bench bench;
     const TempDir& t = bench.temp;

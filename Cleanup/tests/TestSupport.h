@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Cleanup/CleanupItem.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -122,3 +124,14 @@ inline bool mountTmpfs(const std::string& path) {
 }
 
 } // namespace quill::testing
+
+namespace quill {
+
+// Readable outcomes in test failure messages.
+inline void PrintTo(const CleanupOutcome& outcome, std::ostream* out) {
+    static constexpr const char* names[] = {"trashed", "deleted", "needsAdministrator", "failed"};
+    *out << names[static_cast<int>(outcome.kind())];
+    if (!outcome.isRemoved()) *out << "(\"" << outcome.reason() << "\")";
+}
+
+} // namespace quill
