@@ -83,7 +83,7 @@ std::string isoTimestamp(int64_t unixSeconds) {
 }
 
 std::string ActionLog::defaultPath(const std::string& home, const char* xdgStateHome) {
-    // The base directory spec ignores relative values.
+    // XDG base directories must be absolute; a relative value is ignored.
     std::string base =
         xdgStateHome && xdgStateHome[0] == '/' ? std::string(xdgStateHome) : home + "/.local/state";
     return base + "/Quillstead/Cleanup.log";
