@@ -114,27 +114,29 @@ class TreemapLayout::Builder {
   public:
     Builder(TreemapLayout& layout, const FileTree& tree)
         : layout_(layout), parameters_(layout.parameters_), sizes_(tree.allocatedSizes().data()),
-          kinds_(tree.kinds().data()), tree_(tree) {}
+          kinds_(tree.kinds().data()), firstChildren_(tree.firstChildren().data()),
+          childCounts_(tree.childCounts().data()), tree_(tree) {}
 
     // False when the cells would not fit 32-bit ids.
     bool run(const Rect& bounds) {
-        // Item cells of the general case have at least the minimum area, so this bounds the
-        // cells of most trees; only chains of single children go past it.
-        const double area = bounds.width * bounds.height;
-        const double byArea = area / std::max(parameters_.minimumCellArea, 1.0) * 2 + 1024;
-        const auto expected =
-            static_cast<size_t>(std::min({byArea, 2.0 * static_cast<double>(tree_.nodeCount()) + 1, 1e8}));
-        reserve(expected);
         Surface surface;
         surface.addRidge(bounds, parameters_.cushionHeight);
         appendCell(layout_.root_, CellKind::item, bounds);
-        stack_.push_back({layout_.root_, bounds, bounds, surface, 1, 0, -1, false});
-        while (!stack_.empty()) {
-            Task task = stack_.back();
+        // The task pushed last would come off the stack first, so it never goes on it: it
+        // is written to the other of two slots, which becomes the current one.
+        slots_[0] = {layout_.root_, bounds, bounds, surface, 1, 0, -1, 0, 0};
+        current_ = 0;
+        for (;;) {
+            hasNext_ = false;
+            if (!layoutCell(slots_[current_])) return false;
+            if (hasNext_) {
+                current_ ^= 1;
+                continue;
+            }
+            if (stack_.empty()) return true;
+            slots_[current_] = stack_.back();
             stack_.pop_back();
-            if (!layoutCell(task)) return false;
         }
-        return true;
     }
 
   private:
@@ -145,24 +147,15 @@ class TreemapLayout::Builder {
         Surface surface;
         int64_t depth;
         int32_t cell;
-        int32_t frame; // -1: none
-        bool aggregate;
+        int32_t frame;   // -1: none
+        int32_t leafRun; // > 0: a run of leaf cells from `cell` on, below a parent of `surface`
+        float ridge;     // the ridge height of a leaf run
     };
     struct Child {
         uint64_t size;
         NodeId position;
         NodeId node;
     };
-
-    void reserve(size_t cells) {
-        layout_.cellNode_.reserve(cells);
-        layout_.cellKind_.reserve(cells);
-        layout_.cellRect_.reserve(cells);
-        layout_.cellFirstChild_.reserve(cells);
-        layout_.cellChildCount_.reserve(cells);
-        layout_.leaves_.reserve(cells);
-        layout_.leafSurfaces_.reserve(cells);
-    }
 
     // Ridge height of the cells one level below a cell at `depth`: cushionHeight times
     // cushionFalloff to the power depth, in single precision. Remembered per depth (a task's
@@ -177,6 +170,13 @@ class TreemapLayout::Builder {
             heights_.push_back(parameters_.cushionHeight * power);
         }
         return heights_[static_cast<size_t>(depth)];
+    }
+
+    void push(const Task& task) {
+        Task& next = slots_[current_ ^ 1];
+        if (hasNext_) stack_.push_back(next);
+        next = task;
+        hasNext_ = true;
     }
 
     void appendCell(NodeId node, CellKind kind, const Rect& rect) {
@@ -195,8 +195,14 @@ class TreemapLayout::Builder {
     }
 
     bool layoutCell(const Task& task) {
-        if (task.aggregate) {
-            appendLeaf(task.cell, task.surface);
+        if (task.leafRun > 0) {
+            // Files and the aggregate need nothing of the tree: their leaves are appended in
+            // one go, each with the parent's surface plus its own ridge.
+            for (int32_t cell = task.cell; cell < task.cell + task.leafRun; ++cell) {
+                Surface surface = task.surface;
+                surface.addRidge(layout_.cellRect_[static_cast<size_t>(cell)], task.ridge);
+                appendLeaf(cell, surface);
+            }
             return true;
         }
 
@@ -204,16 +210,20 @@ class TreemapLayout::Builder {
         const NodeId node = task.node;
         const Rect& rect = task.rect;
         const Rect& content = task.content;
-        FileTree::Children children;
+        const bool opens = kinds_[node] == NodeKind::directory &&
+                           rect.width >= parameters_.minimumDirectorySide &&
+                           rect.height >= parameters_.minimumDirectorySide;
+        const FileTree::Children children = opens ? tree_.children(node) : FileTree::Children();
         NodeId drawable = 0;
         NodeId onlyChild = -1;
-        unsigned __int128 total = 0; // exact; its conversion equals the sum in sorted order
-        if (kinds_[node] == NodeKind::directory && rect.width >= parameters_.minimumDirectorySide &&
-            rect.height >= parameters_.minimumDirectorySide) {
-            children = tree_.children(node);
+        // The exact sum, converted once: the same as adding the doubles in sorted order while
+        // the sum stays below 2^53 bytes, and closer beyond.
+        uint64_t total = 0;
+        bool overflows = false;
+        if (opens) {
             forEachChild(children, [&](NodeId, NodeId child, uint64_t size) {
                 ++drawable;
-                total += size;
+                overflows |= __builtin_add_overflow(total, size, &total);
                 onlyChild = child;
             });
         }
@@ -240,14 +250,20 @@ class TreemapLayout::Builder {
             appendCell(onlyChild, CellKind::item, content);
             Surface surface = task.surface;
             surface.addRidge(content, ridgeHeight(task.depth));
-            stack_.push_back({onlyChild, content, content, surface, task.depth + 1, cell, frame, false});
+            push({onlyChild, content, content, surface, task.depth + 1, cell, frame, 0, 0});
             return true;
         }
 
         // Only the children large enough for a cell are sorted; since areas grow with sizes,
         // they are exactly the ones a full sort would put before the first one too small.
         const double contentArea = content.width * content.height;
-        const double scale = contentArea / static_cast<double>(total);
+        double sum = static_cast<double>(total);
+        if (overflows) { // only in a tree whose sizes do not add up
+            unsigned __int128 wide = 0;
+            forEachChild(children, [&](NodeId, NodeId, uint64_t size) { wide += size; });
+            sum = static_cast<double>(wide);
+        }
+        const double scale = contentArea / sum;
         const double minimumArea = parameters_.minimumCellArea;
         drawn_.clear();
         forEachChild(children, [&](NodeId position, NodeId child, uint64_t size) {
@@ -280,20 +296,33 @@ class TreemapLayout::Builder {
         if (hasAggregate) appendCell(node, CellKind::aggregate, rects_[m]);
 
         const float h = ridgeHeight(task.depth);
+        // Tasks go on the stack last child first. Consecutive children that are certain to
+        // be leaves (anything but a directory, and the aggregate) share one task.
+        int32_t runEnd = first + static_cast<int32_t>(count); // end of the pending leaf run
+        auto flushRun = [&](int32_t runStart) {
+            if (runStart < runEnd)
+                push({node, {}, {}, task.surface, task.depth + 1, runStart, -1, runEnd - runStart, h});
+            runEnd = runStart;
+        };
         for (size_t i = count; i-- > 0;) {
+            const int32_t cell = first + static_cast<int32_t>(i);
+            if (i == m || kinds_[drawn_[i].node] != NodeKind::directory) continue;
+            flushRun(cell + 1);
+            runEnd = cell;
+            const NodeId child = drawn_[i].node;
             Surface surface = task.surface;
             surface.addRidge(rects_[i], h);
-            const int32_t cell = first + static_cast<int32_t>(i);
-            if (i == m) {
-                stack_.push_back({node, rects_[i], rects_[i], surface, task.depth + 1, cell, -1, true});
-                continue;
-            }
-            NodeId child = drawn_[i].node;
-            Rect childContent = rects_[i];
-            if (kinds_[child] == NodeKind::directory)
-                childContent = frameGeometry(rects_[i], parameters_).content;
-            stack_.push_back({child, rects_[i], childContent, surface, task.depth + 1, cell, -1, false});
+            const Rect childContent = frameGeometry(rects_[i], parameters_).content;
+            // The folder's children are read when its task comes off the stack; ids are given
+            // breadth-first, so they lie far from the ones read now.
+            // (Siblings' entries share cache lines, so reading the first child costs little.)
+            const uint32_t grandchildren = firstChildren_[child];
+            __builtin_prefetch(childCounts_ + child);
+            __builtin_prefetch(sizes_ + grandchildren);
+            __builtin_prefetch(kinds_ + grandchildren);
+            push({child, rects_[i], childContent, surface, task.depth + 1, cell, -1, 0, 0});
         }
+        flushRun(first);
         return true;
     }
 
@@ -317,8 +346,13 @@ class TreemapLayout::Builder {
     const Parameters& parameters_;
     const uint64_t* sizes_;
     const NodeKind* kinds_;
+    const uint32_t* firstChildren_;
+    const uint32_t* childCounts_;
     const FileTree& tree_;
     std::vector<Task> stack_;
+    Task slots_[2]{};
+    int current_ = 0;
+    bool hasNext_ = false;
     std::vector<Child> drawn_;
     std::vector<double> areas_;
     std::vector<Rect> rects_;
