@@ -20,6 +20,9 @@ std::string_view nameText(const FileTree& tree, NodeId node, std::string& storag
     return storage;
 }
 
+constexpr uint8_t searchComparable = 0x01;
+constexpr uint8_t searchEnterable = 0x02;
+
 Captures laidOver(const Captures& base, const Captures& added) {
     Captures result = base;
     for (const auto& [name, value] : added)
@@ -43,6 +46,26 @@ Matcher::Matcher(FileTree tree, std::vector<Rule> rules, std::string home)
         }
         patterns_.push_back(std::move(compiled));
         patternLengths_.push_back(std::move(lengths));
+    }
+    bool anyDepth = false;
+    for (const auto& compiled : patterns_)
+        for (const PathPattern& pattern : compiled)
+            for (const auto& component : pattern.rest)
+                anyDepth |= component.isAnyDepth();
+    if (!anyDepth) return;
+    // Every "**" pattern searches most folders of the tree, so what each search asks of a folder
+    // is worked out once: is it a folder its parent still lists, and may the search enter it.
+    std::optional<NodeId> library = tree_.nodeForPath(home_ + "/Library");
+    const auto& kinds = tree_.kinds();
+    const auto& flags = tree_.nodeFlags();
+    searchClass_.assign(kinds.size(), 0);
+    for (size_t node = 0; node < kinds.size(); ++node) {
+        if (kinds[node] != NodeKind::directory || flags[node].contains(NodeFlags::removed)) continue;
+        uint8_t searchClass = searchComparable;
+        if (!(library && static_cast<NodeId>(node) == *library) &&
+            !isHiddenOrPackage(tree_.nameBytes(static_cast<NodeId>(node))))
+            searchClass |= searchEnterable;
+        searchClass_[node] = searchClass;
     }
 }
 
@@ -123,17 +146,22 @@ void Matcher::walk(const std::vector<PathPattern::Component>& rest, size_t index
 
 void Matcher::walkAnyDepth(NodeId start, const std::vector<PathPattern::Component>& rest, size_t next,
                            const Captures& captures, int64_t ruleIndex, std::vector<Match>& results) const {
-    std::optional<NodeId> library = tree_.nodeForPath(home_ + "/Library");
     const PathPattern::Component& component = rest[next];
-    const auto& kinds = tree_.kinds();
+    // The children of a folder are a contiguous id range; a removed child stays in the range with
+    // the removed flag, which its search class leaves out, so the range serves as FileTree::children.
+    const auto& firstChildren = tree_.firstChildren();
+    const auto& childCounts = tree_.childCounts();
     std::vector<NodeId> stack{start};
     std::vector<Match> found;
     std::string storage;
     while (!stack.empty()) {
         NodeId current = stack.back();
         stack.pop_back();
-        for (NodeId child : tree_.children(current)) {
-            if (kinds[child] != NodeKind::directory) continue;
+        NodeId first = firstChildren[current];
+        NodeId end = first + childCounts[current];
+        for (NodeId child = first; child < end; ++child) {
+            uint8_t searchClass = searchClass_[child];
+            if (!(searchClass & searchComparable)) continue; // files, links, other items, removed nodes
             found.clear();
             if (component.isLiteral()) {
                 if (tree_.nameEquals(child, component.text))
@@ -148,10 +176,7 @@ void Matcher::walkAnyDepth(NodeId start, const std::vector<PathPattern::Componen
                     results.push_back(std::move(match));
                     matched = true;
                 }
-            if (matched) continue;
-            if (library && child == *library) continue;
-            if (isHiddenOrPackage(tree_.nameBytes(child))) continue;
-            stack.push_back(child);
+            if (!matched && (searchClass & searchEnterable)) stack.push_back(child);
         }
     }
 }

@@ -64,6 +64,9 @@ class Matcher {
     std::vector<std::vector<PathPattern>> patterns_;
     std::vector<std::vector<int64_t>> patternLengths_; // grapheme count of each source
     std::string home_;
+    // Per node, for the "**" search: whether it is a listed folder, and whether the search may
+    // enter it. Built once when some pattern holds "**"; empty otherwise.
+    std::vector<uint8_t> searchClass_;
 };
 
 } // namespace quill

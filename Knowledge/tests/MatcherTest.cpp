@@ -83,6 +83,15 @@ TEST(Matcher, AnyDepthSearchesFoldersButNotHiddenPackagesOrLibrary) {
     EXPECT_EQ(matched(library, {rule("d", {"~/**/deps"})}), Lines{"/home/me/Library/x/deps -> d"});
 }
 
+TEST(Matcher, RemovedNodesAreNotMatched) {
+    FileTree tree =
+        makeTree(home, {dir("a", {dir("deps"), dir("x", {dir("deps")})}), dir("b", {dir("deps")})});
+    tree.markRemoved(*tree.nodeForPath(home + "/a/deps"));
+    tree.markRemoved(*tree.nodeForPath(home + "/b"));
+    EXPECT_EQ(matched(tree, {rule("d", {"~/**/deps"})}), Lines{"/home/me/a/x/deps -> d"});
+    EXPECT_EQ(matched(tree, {rule("d", {"~/*/deps"})}), Lines{});
+}
+
 TEST(Matcher, SiblingConditions) {
     FileTree tree = makeTree("/a", {
                                        dir("x", {dir("b", {dir("y", {dir("b"), file("marker.json", 1)})})}),
