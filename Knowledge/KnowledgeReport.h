@@ -121,7 +121,7 @@ class KnowledgeReport {
     const std::unordered_set<NodeId>& recommended() const { return recommended_; }
     const std::unordered_set<NodeId>& recommendedCaches() const { return recommendedCaches_; }
 
-    // The finding made on exactly this node.
+    // The finding made on exactly this node; null when there is none.
     const Finding* finding(NodeId node) const;
     // The finding of the node itself or of its nearest ancestor that has one.
     std::optional<Covering> findingCovering(NodeId node, const FileTree& tree) const;

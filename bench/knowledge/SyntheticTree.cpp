@@ -41,7 +41,7 @@ struct Child {
 };
 
 constexpr int64_t packagesPerProject = 300;
-constexpr int64_t nodesPerProject = 3125; // with every fifth project a Rust one
+constexpr int64_t nodesPerProject = 3256; // with every fifth project a Rust one
 constexpr int64_t hugeEntries = 200000;
 constexpr int64_t deepChains = 20;
 constexpr int64_t chainDepth = 400;
