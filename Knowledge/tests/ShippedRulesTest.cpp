@@ -48,6 +48,23 @@ std::set<std::string> detectorCaptures(const Rule& rule) {
     return names;
 }
 
+TEST(RuleFileOrder, ComparesNfcScalarValuesWithoutCaseFoldingOrNumbers) {
+    struct Case {
+        std::string a, b;
+        bool less;
+    };
+    const Case cases[] = {
+        {"Zeta.json", "alpha.json", true},
+        {"10.json", "9.json", true},
+        {"a.json", "a.json", false},
+        {"caf\u00e9.json", "cafe\u0301.json", false}, // the same name, composed and decomposed
+        {"cafe\u0301.json", "caf\u00e9.json", false},
+        {"cafe\u0301.json", "cafz.json", false}, // NFC: U+00E9 sorts after "z"
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ruleFileNameLess(c.a, c.b), c.less) << c.a << " < " << c.b;
+}
+
 TEST(ShippedRules, EveryFileDecodesInNameOrderAndCoversEveryCategory) {
     const auto& files = shippedRuleFiles();
     ASSERT_FALSE(files.empty());
