@@ -65,11 +65,15 @@ Shading Shading::of(const TreemapLighting& lighting) {
 namespace {
 
 // Built for AVX2 too where the processor has it: wider vectors of the same IEEE operations
-// (no fused multiply-add), so the bytes do not change.
-__attribute__((target_clones("avx2", "default"))) void shadeLeaf(const Rect& rect,
-                                                                 const TreemapLayout::Surface& surface,
-                                                                 const RGB& color, const Shading& light,
-                                                                 bool separators, const Buffer& buffer) {
+// (no fused multiply-add), so the bytes do not change. Not under the thread sanitizer, whose
+// runtime is not up yet when the loader picks a clone.
+#if defined(__SANITIZE_THREAD__)
+#define QUILL_SHADING_CLONES
+#else
+#define QUILL_SHADING_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+QUILL_SHADING_CLONES void shadeLeaf(const Rect& rect, const TreemapLayout::Surface& surface, const RGB& color,
+                                    const Shading& light, bool separators, const Buffer& buffer) {
     int64_t x0 = std::max<int64_t>(0, pixelEdge(rect.minX()));
     int64_t x1 = std::min(buffer.width, pixelEdge(rect.maxX()));
     int64_t y0 = std::max<int64_t>(0, pixelEdge(rect.minY()));

@@ -361,6 +361,19 @@ TEST(TreemapLayout, DeepChainsLayOutWithoutRecursion) {
     }
 }
 
+TEST(TreemapLayout, RemovedNodesAreLeftOut) {
+    // After a removal the parent's children are an explicit list, not an id range.
+    FileTree tree = makeTree("/r", {dir("d", {file("a", 100), file("b", 60), file("c", 40)}), file("e", 10)});
+    tree.markRemoved(4); // b: ids are given breadth-first, d 1, e 2, a 3, b 4, c 5
+    TreemapLayout layout(tree, 0, Parameters(), {100, 100});
+    std::vector<int32_t> nodes;
+    for (int32_t cell = 0; cell < layout.cellCount(); ++cell)
+        nodes.push_back(layout.cellNode()[cell]);
+    EXPECT_EQ(nodes, (std::vector<int32_t>{0, 1, 2, 3, 5}));
+    const Rect& d = layout.cellRect()[1];
+    EXPECT_NEAR(d.width * d.height, 10000 * 140.0 / 150, 1e-9);
+}
+
 TEST(TreemapLayout, CushionsFallOffWithDepth) {
     // The root's ridge has cushionHeight; cells one level below add cushionHeight * falloff.
     const FileTree tree = makeTree("/r", {file("a", 1), file("b", 1)});
