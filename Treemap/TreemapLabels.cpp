@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace quill::TreemapRenderer {
@@ -14,11 +15,27 @@ namespace {
 
 constexpr std::string_view chainSeparator = " \u203A ";
 
+// The user-interface font, sized in pixels of the device: bold titles, names, smaller sizes.
+std::array<QFont, 3> labelFonts(double fontSize, const QPaintDevice& device) {
+    const double pointsPerPixel = 72.0 / device.logicalDpiY();
+    QFont base = QGuiApplication::font();
+    base.setHintingPreference(QFont::PreferNoHinting);
+    std::array<QFont, 3> fonts = {base, base, base};
+    fonts[0].setWeight(QFont::Bold);
+    fonts[0].setPointSizeF(fontSize * pointsPerPixel);
+    fonts[1].setPointSizeF(fontSize * pointsPerPixel);
+    fonts[2].setPointSizeF(0.9 * fontSize * pointsPerPixel);
+    return fonts;
+}
+
 class QtMeasurer final : public TextMeasurer {
   public:
-    QtMeasurer(const QFont fonts[3], QPaintDevice* device)
-        : metrics_{QFontMetricsF(fonts[0], device), QFontMetricsF(fonts[1], device),
-                   QFontMetricsF(fonts[2], device)} {}
+    QtMeasurer(double fontSize, QPaintDevice& device)
+        : fonts_(labelFonts(fontSize, device)), metrics_{QFontMetricsF(fonts_[0], &device),
+                                                         QFontMetricsF(fonts_[1], &device),
+                                                         QFontMetricsF(fonts_[2], &device)} {}
+
+    const QFont& font(LabelFont font) const { return fonts_[static_cast<size_t>(font)]; }
 
     double width(const std::string& text, LabelFont font) const override {
         return metrics(font).horizontalAdvance(QString::fromStdString(text));
@@ -28,11 +45,23 @@ class QtMeasurer final : public TextMeasurer {
         Qt::TextElideMode qtMode = mode == Truncation::start    ? Qt::ElideLeft
                                    : mode == Truncation::middle ? Qt::ElideMiddle
                                                                 : Qt::ElideRight;
-        return metrics(font).elidedText(QString::fromStdString(text), qtMode, width).toStdString();
+        // Qt's cut is sometimes measured a little wider than asked for; ask again for less.
+        const QFontMetricsF& m = metrics(font);
+        const QString full = QString::fromStdString(text);
+        double room = width;
+        QString cut;
+        for (int attempt = 0; attempt < 8 && room > 0; ++attempt) {
+            cut = m.elidedText(full, qtMode, room);
+            const double excess = m.horizontalAdvance(cut) - width;
+            if (excess <= 0) break;
+            room -= excess + 0.5;
+        }
+        return cut.toStdString();
     }
     const QFontMetricsF& metrics(LabelFont font) const { return metrics_[static_cast<int>(font)]; }
 
   private:
+    std::array<QFont, 3> fonts_;
     QFontMetricsF metrics_[3];
 };
 
@@ -92,6 +121,11 @@ void drawShadow(QPainter& painter, const QFont& font, const QFontMetricsF& metri
 }
 
 } // namespace
+
+std::unique_ptr<TextMeasurer> fontMeasurer(double fontSize, QPaintDevice& device) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return nullptr;
+    return std::make_unique<QtMeasurer>(fontSize, device);
+}
 
 std::string sizeText(uint64_t bytes) {
     return formatBytes(bytes);
@@ -195,30 +229,19 @@ void drawLabels(const TreemapLayout& layout, const FileTree& tree, QImage& image
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
     if (!(fontSize > 0) || image.isNull()) return;
 
-    // Fonts are sized in pixels; point sizes are converted with the image's resolution.
-    const double pointsPerPixel = 72.0 / image.logicalDpiY();
-    QFont base = QGuiApplication::font();
-    base.setHintingPreference(QFont::PreferNoHinting);
-    QFont fonts[3] = {base, base, base};
-    fonts[0].setWeight(QFont::Bold);
-    fonts[0].setPointSizeF(fontSize * pointsPerPixel);
-    fonts[1].setPointSizeF(fontSize * pointsPerPixel);
-    fonts[2].setPointSizeF(0.9 * fontSize * pointsPerPixel);
-
-    const QtMeasurer measurer(fonts, &image);
+    const QtMeasurer measurer(fontSize, image);
     const std::vector<LabelRun> runs = planLabels(layout, tree, fontSize, minimumFileLabelWidth, measurer);
     if (runs.empty()) return;
 
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing);
     for (const LabelRun& run : runs) {
-        const auto fontIndex = static_cast<size_t>(run.font);
         const QString text = QString::fromStdString(run.text);
         const QPointF position(run.x, run.baseline);
         if (run.shadow)
-            drawShadow(painter, fonts[fontIndex], measurer.metrics(run.font), text, position, 0.08 * fontSize,
-                       0.25 * fontSize);
-        painter.setFont(fonts[fontIndex]);
+            drawShadow(painter, measurer.font(run.font), measurer.metrics(run.font), text, position,
+                       0.08 * fontSize, 0.25 * fontSize);
+        painter.setFont(measurer.font(run.font));
         painter.setPen(QColor::fromRgbF(run.gray, run.gray, run.gray, run.alpha));
         painter.drawText(position, text);
     }

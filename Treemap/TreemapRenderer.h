@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,10 @@ class TextMeasurer {
     virtual std::string elided(const std::string& text, LabelFont font, Truncation mode,
                                double width) const = 0;
 };
+
+// The label fonts (the user-interface font, sized in pixels of the device); none without a
+// QGuiApplication.
+std::unique_ptr<TextMeasurer> fontMeasurer(double fontSize, QPaintDevice& device);
 
 // None when the width is not above 0 or the text cannot be cut that short; the text itself
 // when it fits.

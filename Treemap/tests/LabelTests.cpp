@@ -209,6 +209,30 @@ TEST(Labels, TruncationAnswersNothingWhenItCannotFit) {
     EXPECT_EQ(truncated(measurer, "abcdef", LabelFont::name, Truncation::end, 9), std::nullopt);
 }
 
+TEST(Labels, RealFontsCutEveryNameThatHasRoomForTwoCharactersAndTheToken) {
+    // The platform's cut can come out wider than asked for; such a name must still get a
+    // (shorter) label rather than none.
+    QImage image(10, 10, QImage::Format_RGBX8888);
+    auto measurer = fontMeasurer(fs, image);
+    ASSERT_TRUE(measurer);
+    const double room = measurer->width("WW…", LabelFont::name);
+    for (const std::string name :
+         {"PixelTests.cpp", "StyleTests.cpp", "FormatBytesTests.cpp", "quarterly-report.pdf",
+          "IMG_20240101_120000.jpg", "Überweisung März.xlsx"}) {
+        const double full = measurer->width(name, LabelFont::name);
+        for (double width = room; width < full + 2; width += 0.5) {
+            for (Truncation mode : {Truncation::start, Truncation::middle, Truncation::end}) {
+                auto cut = truncated(*measurer, name, LabelFont::name, mode, width);
+                ASSERT_TRUE(cut) << name << " at " << width;
+                EXPECT_LE(measurer->width(*cut, LabelFont::name), width) << name;
+                if (width >= full) {
+                    EXPECT_EQ(*cut, name);
+                }
+            }
+        }
+    }
+}
+
 TEST(Labels, AreDrawnIntoTheImageWithRealFonts) {
     const FileTree tree = makeTree(
         "/r", {dir("Documents", {file("quarterly-report.pdf", 600'000), file("notes.txt", 400'000)})});
