@@ -1,6 +1,8 @@
 // Matches the shipped rules against synthetic trees of 1,000,000 and 5,000,000 nodes and prints one
 // JSON line per tree. Run through scripts/bench-knowledge on a release build.
+#include "Knowledge/KnowledgeBase.h"
 #include "Knowledge/Matcher.h"
+#include "Knowledge/ProcessRunner.h"
 #include "Knowledge/RuleResources.h"
 #include "SyntheticTree.h"
 
@@ -54,9 +56,18 @@ int main(int argc, char** argv) {
             quill::Matcher matcher(tree, rules, home);
             matches = matcher.matches().size();
         });
+        // The whole analysis: matching, every detector (the tools they ask are absent here, so
+        // they answer at once), the older-version pass, the space report and the grouping.
+        quill::KnowledgeEnvironment environment(home, std::nullopt, std::chrono::system_clock::now(),
+                                                std::make_shared<quill::ProcessRunner>(15.0));
+        double analyzeMs = medianMilliseconds([&] {
+            quill::KnowledgeBase::analyze(tree, rules, environment, quill::KnowledgeBase::defaultMinimumSize,
+                                          {});
+        });
         // Further fields of a line are appended here, before the closing brace.
-        std::printf("{\"nodes\": %lld, \"rules\": %zu, \"matches\": %zu, \"matchMs\": %.1f}\n",
-                    static_cast<long long>(tree.nodeCount()), rules.size(), matches, matchMs);
+        std::printf(
+            "{\"nodes\": %lld, \"rules\": %zu, \"matches\": %zu, \"matchMs\": %.1f, \"analyzeMs\": %.1f}\n",
+            static_cast<long long>(tree.nodeCount()), rules.size(), matches, matchMs, analyzeMs);
         std::fflush(stdout);
     }
     return 0;
