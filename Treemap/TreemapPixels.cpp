@@ -124,7 +124,14 @@ int64_t pixelEdge(double v) {
     constexpr double limit = 4.0e15;
     if (!(v > -limit)) return -static_cast<int64_t>(limit);
     if (v > limit) return static_cast<int64_t>(limit);
-    return static_cast<int64_t>(std::round(v));
+    // std::round without the library call: v minus its integer part is exact here.
+    int64_t whole = static_cast<int64_t>(v);
+    const double fraction = v - static_cast<double>(whole);
+    if (fraction >= 0.5)
+        ++whole;
+    else if (fraction <= -0.5)
+        --whole;
+    return whole;
 }
 
 int64_t leafChunkCount(int64_t leaves, int processors) {
@@ -149,20 +156,38 @@ FrameColors frameColors(const RGB& frameColor, int64_t depth) {
 std::vector<RGB> leafColors(const TreemapLayout& layout, const FileTree& tree,
                             const FileTypeStatistics& types, const TreemapColors& colors) {
     const auto& leaves = layout.leaves();
-    std::vector<RGB> result;
-    result.reserve(leaves.size());
-    const NodeId nodeCount = tree.nodeCount();
-    for (int32_t leaf : leaves) {
-        const auto cell = static_cast<size_t>(leaf);
-        const NodeId node = layout.cellNode()[cell];
+    const int32_t* cellNodes = layout.cellNode().data();
+    const TreemapLayout::CellKind* cellKinds = layout.cellKind().data();
+    const NodeKind* kinds = tree.kinds().data();
+    const auto kindCount = static_cast<size_t>(tree.nodeCount());
+    const uint16_t* typeOfNode = types.typeOfNode.data();
+    const size_t typeCount = types.typeOfNode.size();
+    const size_t count = leaves.size();
+    std::vector<RGB> result(count);
+    // Leaves lie all over the cell and node arrays: the cells and nodes of leaves a little
+    // further on are fetched early.
+    constexpr size_t ahead = 16;
+    for (size_t i = 0; i < count; ++i) {
+        if (i + 2 * ahead < count) {
+            const auto laterCell = static_cast<size_t>(leaves[i + 2 * ahead]);
+            __builtin_prefetch(cellNodes + laterCell);
+            __builtin_prefetch(cellKinds + laterCell);
+        }
+        if (i + ahead < count) {
+            const auto later = static_cast<size_t>(cellNodes[leaves[i + ahead]]);
+            if (later < kindCount) __builtin_prefetch(kinds + later);
+            if (later < typeCount) __builtin_prefetch(typeOfNode + later);
+        }
+        const auto cell = static_cast<size_t>(leaves[i]);
+        const auto node = static_cast<size_t>(cellNodes[cell]);
         RGB color;
         std::optional<int64_t> type;
-        if (layout.cellKind()[cell] == TreemapLayout::CellKind::aggregate) {
+        if (cellKinds[cell] == TreemapLayout::CellKind::aggregate) {
             color = colors.aggregateColor;
-        } else if (node < nodeCount && tree.kind(node) == NodeKind::directory) {
+        } else if (node < kindCount && kinds[node] == NodeKind::directory) {
             color = colors.directoryColor;
         } else {
-            if (static_cast<size_t>(node) < types.typeOfNode.size()) type = types.typeIndex(node);
+            if (node < typeCount && typeOfNode[node] != FileTypeStatistics::noType) type = typeOfNode[node];
             color = colors.color(type);
         }
         if (colors.highlightedType && type != colors.highlightedType) {
@@ -170,7 +195,7 @@ std::vector<RGB> leafColors(const TreemapLayout& layout, const FileTree& tree,
             color.green *= colors.dimFactor;
             color.blue *= colors.dimFactor;
         }
-        result.push_back(color);
+        result[i] = color;
     }
     return result;
 }
