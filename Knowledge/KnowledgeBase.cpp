@@ -140,7 +140,9 @@ KnowledgeBase::Grouping KnowledgeBase::group(const std::vector<Finding>& finding
         }
         if (inside) continue;
 
-        if (!hidden.paths.empty() && hidden.paths.contains(tree.path(finding.node))) {
+        // Hidden folders are keyed by their exact bytes: two names that repair to the same text
+        // are different folders.
+        if (!hidden.paths.empty() && hidden.paths.contains(tree.bytePath(finding.node))) {
             result.hiddenItems.push_back(finding);
             continue;
         }

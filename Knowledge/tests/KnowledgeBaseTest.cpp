@@ -172,6 +172,17 @@ TEST(KnowledgeBaseGroup, MinimumSizeAndHiddenState) {
     EXPECT_EQ(nodes(grouping.hiddenItems),
               (std::vector<NodeId>{findings[2].node, findings[0].node, findings[1].node}));
 
+    // Two folders whose names repair to the same text: only the one whose bytes are hidden goes.
+    FileTree bytes = makeTree("/r", {dir("a\xff", {file("x", 10)}), dir("a\xfe", {file("x", 20)})});
+    std::vector<Finding> twins{finding(bytes, "/r/a\xff", rule("twin")),
+                               finding(bytes, "/r/a\xfe", rule("twin"))};
+    HiddenSuggestions oneTwin;
+    oneTwin.paths = {"/r/a\xff"};
+    auto split = KnowledgeBase::group(twins, bytes, 0, oneTwin);
+    EXPECT_EQ(nodes(split.hiddenItems), (std::vector<NodeId>{twins[0].node}));
+    ASSERT_EQ(split.recommendations.size(), 1u);
+    EXPECT_EQ(nodes(split.recommendations[0].items), (std::vector<NodeId>{twins[1].node}));
+
     KnowledgeReport report(findings, grouping.recommendations, grouping.hiddenRecommendations,
                            grouping.hiddenItems, 0, nullptr);
     EXPECT_FALSE(report.isRecommended(findings[3].node, true)); // hidden recommendations do not count
