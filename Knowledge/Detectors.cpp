@@ -296,7 +296,9 @@ const std::set<std::string>& Detectors::usedSystemImages() {
         }
         std::sort(entries.begin(), entries.end());
         for (const auto& entry : entries) {
-            auto config = readKeyValueFile(folder + "/" + entry + "/config.ini");
+            // The emulators' own folder, not a scanned one: a linked ~/.android must still count,
+            // or every system image would look unused.
+            auto config = readKeyValueFile(folder + "/" + entry + "/config.ini", FolderLinks::followed);
             if (!config) continue;
             if (auto image = config->find("image.sysdir.1"); image != config->end())
                 usedSystemImages_->insert(trimmedOfSlashes(image->second));

@@ -88,14 +88,16 @@ size_t lineBreakLength(std::string_view text, size_t at) {
     return 0;
 }
 
-int openWithoutLinks(const std::string& path) {
+int openWithoutLinks(const std::string& path, FolderLinks links) {
+    constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    if (links == FolderLinks::followed) return ::open(path.c_str(), flags);
     open_how how{};
-    how.flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    how.flags = flags;
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
     if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
     // Kernels before 5.6: at least the last component is never a link.
-    return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    return ::open(path.c_str(), flags);
 }
 
 } // namespace
@@ -291,8 +293,8 @@ std::optional<std::vector<std::string>> localSnapshots(const std::string& path,
 
 } // namespace SystemProbes
 
-std::optional<std::string> readSmallFile(const std::string& path, size_t limit) {
-    UniqueFd fd(openWithoutLinks(path));
+std::optional<std::string> readSmallFile(const std::string& path, FolderLinks links, size_t limit) {
+    UniqueFd fd(openWithoutLinks(path, links));
     if (!fd) return std::nullopt;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
@@ -316,8 +318,9 @@ std::optional<std::string> readSmallFile(const std::string& path, size_t limit) 
     return bytes;
 }
 
-std::optional<std::map<std::string, std::string>> readKeyValueFile(const std::string& path) {
-    auto bytes = readSmallFile(path);
+std::optional<std::map<std::string, std::string>> readKeyValueFile(const std::string& path,
+                                                                   FolderLinks links) {
+    auto bytes = readSmallFile(path, links);
     if (!bytes || !isValidUtf8(*bytes)) return std::nullopt;
     std::map<std::string, std::string> values;
     std::string_view text = *bytes;

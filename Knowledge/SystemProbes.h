@@ -67,12 +67,18 @@ std::optional<std::vector<std::string>> localSnapshots(const std::string& path,
 
 } // namespace SystemProbes
 
-// The bytes of a small data file inside a scanned folder: only a regular file reached without
-// following any link, opened without blocking, and at most `limit` bytes long; else none.
-std::optional<std::string> readSmallFile(const std::string& path, size_t limit = 1 << 20);
+// Whether a path to a small data file may pass through linked folders.
+enum class FolderLinks { refused, followed };
+
+// The bytes of a small data file: only a regular file that is not itself a link, opened
+// without blocking and at most `limit` bytes long; else none. Files inside scanned folders are
+// read with `FolderLinks::refused`, so no link anywhere on the path is followed.
+std::optional<std::string> readSmallFile(const std::string& path, FolderLinks links = FolderLinks::refused,
+                                         size_t limit = 1 << 20);
 
 // A text file of key=value lines (read as readSmallFile does); none when it cannot be read or
 // is not UTF-8. Keys and values are trimmed of spaces and tabs; a later key replaces an earlier.
-std::optional<std::map<std::string, std::string>> readKeyValueFile(const std::string& path);
+std::optional<std::map<std::string, std::string>> readKeyValueFile(const std::string& path,
+                                                                   FolderLinks links = FolderLinks::refused);
 
 } // namespace quill

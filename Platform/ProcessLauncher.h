@@ -23,7 +23,7 @@ class CancelToken {
     CancelToken(const CancelToken&) = delete;
     CancelToken& operator=(const CancelToken&) = delete;
 
-    // Thread-safe and async-signal-safe apart from the first call's allocation-free write.
+    // Thread-safe and async-signal-safe (an atomic exchange and one write).
     void cancel() noexcept;
     bool cancelled() const noexcept { return cancelled_.load(std::memory_order_acquire); }
 

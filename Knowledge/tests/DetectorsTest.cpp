@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace quill {
 namespace {
@@ -418,10 +419,12 @@ TEST_F(DetectorsTest, AndroidVirtualDevices) {
 
 TEST_F(DetectorsTest, AndroidSystemImagesUsedByNoEmulator) {
     const std::string home = folder.makeFolder("home");
-    folder.write("home/.android/avd/a.avd/config.ini",
+    // ~/.android lives elsewhere behind a link, as it does when moved to a larger disk.
+    folder.write("elsewhere/avd/a.avd/config.ini",
                  "image.sysdir.1=/system-images/android-34/google_apis/arm64-v8a/\n");
-    folder.write("home/.android/avd/b.ini",
+    folder.write("elsewhere/avd/b.ini",
                  "image.sysdir.1=system-images/android-30/default/x86\n"); // not an .avd
+    ASSERT_EQ(::symlink((folder / "elsewhere").c_str(), (folder / "home/.android").c_str()), 0);
     auto tree = makeTree("/sdk", {dir("images", {dir("used"), dir("unused"), dir("partial")})});
     Detectors detectors(tree, environment(home));
     struct Case {

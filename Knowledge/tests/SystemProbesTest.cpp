@@ -335,6 +335,9 @@ TEST(SmallFileTest, OnlyRegularFilesReachedWithoutLinksAndWithinTheLimit) {
     for (std::string path : {folder / "link.plist", folder / "linked/info.plist", folder / "fifo",
                              folder / "real", over, folder / "missing"})
         EXPECT_FALSE(readSmallFile(path)) << path; // a FIFO must not block either
+    // Outside scanned folders a linked folder may lead to the file; the file itself is never a link.
+    EXPECT_EQ(readSmallFile(folder / "linked/info.plist", FolderLinks::followed), "contents");
+    EXPECT_FALSE(readSmallFile(folder / "link.plist", FolderLinks::followed));
 }
 
 TEST(PropertyListTest, ValuesAndMalformedDocuments) {
