@@ -247,9 +247,26 @@ int64_t Detectors::newestModificationTime(NodeId start, std::optional<NodeId> sk
     int64_t newest = tree_.modificationTime(start);
     if (!subtreeNewest_.empty()) {
         if (!skipped) return subtreeNewest_[start];
-        for (NodeId child : tree_.children(start))
-            if (child != *skipped) newest = std::max(newest, subtreeNewest_[child]);
-        return newest;
+        if (tree_.parent(*skipped) == start) {
+            // The two newest children of a folder, kept so that many matched siblings cost one
+            // pass over the folder rather than one each.
+            auto [slot, fresh] = newestChildren_.try_emplace(start);
+            NewestChildren& best = slot->second;
+            if (fresh) {
+                for (NodeId child : tree_.children(start)) {
+                    const int64_t date = subtreeNewest_[child];
+                    if (best.newestChild < 0 || date > best.newest) {
+                        best.second = best.newest;
+                        best.newest = date;
+                        best.newestChild = child;
+                    } else if (date > best.second) {
+                        best.second = date;
+                    }
+                }
+            }
+            if (best.newestChild < 0) return newest;
+            return std::max(newest, best.newestChild == *skipped ? best.second : best.newest);
+        }
     }
     std::vector<NodeId> stack{start};
     while (!stack.empty()) {

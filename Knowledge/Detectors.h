@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quill {
@@ -71,6 +72,11 @@ class Detectors {
     // cost one pass over the tree rather than a walk each.
     std::vector<int64_t> subtreeNewest_;
     bool subtreeNewestBuilt_ = false;
+    struct NewestChildren {
+        int64_t newest = INT64_MIN, second = INT64_MIN;
+        NodeId newestChild = -1;
+    };
+    std::unordered_map<NodeId, NewestChildren> newestChildren_;
 };
 
 // The abbreviated month and the year in the user's locale ("Mar 2024" in English).

@@ -178,7 +178,8 @@ TEST_F(DetectorsTest, ProjectUnusedLooksAtTheRestOfTheProject) {
              {dir("app",
                   {dir("build", {file("o", 10, daysAgo(1))}, daysAgo(1)), file("main.c", 10, daysAgo(200))},
                   daysAgo(200)),
-              dir("live", {dir("build", {}, daysAgo(300)), file("main.c", 10, daysAgo(1))}, daysAgo(300))},
+              dir("live", {dir("build", {}, daysAgo(300)), file("main.c", 10, daysAgo(1))}, daysAgo(300)),
+              dir("solo", {dir("build", {file("o", 10, daysAgo(1))}, daysAgo(1))}, daysAgo(100))},
              daysAgo(1))});
     Detectors detectors(tree, environment());
     Rule withAdvice = rule("Build output");
@@ -192,6 +193,12 @@ TEST_F(DetectorsTest, ProjectUnusedLooksAtTheRestOfTheProject) {
               "Project unchanged since " + formatMonthYear(Date(std::chrono::seconds(daysAgo(200)))));
     EXPECT_EQ(stale.issues[0].groupTitle, "Build output in projects untouched for 3 months");
     EXPECT_EQ(stale.issues[0].groupReason, "Rebuild app when needed");
+
+    // A project holding nothing but the build folder: the project folder's own date decides.
+    Finding solo = findingAt(tree, "/home/ann/Projects/solo/build");
+    detectors.run(Type::projectUnused, std::nullopt, solo);
+    EXPECT_EQ(solo.subtitle, "~/Projects/solo");
+    EXPECT_EQ(solo.issues.size(), 1u);
 
     Finding keepsSubtitle = findingAt(tree, "/home/ann/Projects/app/build");
     keepsSubtitle.subtitle = "earlier";
