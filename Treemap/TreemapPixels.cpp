@@ -91,22 +91,42 @@ QUILL_SHADING_CLONES void shadeLeaf(const Rect& rect, const TreemapLayout::Surfa
     constexpr bool little = std::endian::native == std::endian::little;
     constexpr int redShift = little ? 0 : 24, greenShift = little ? 8 : 16, blueShift = little ? 16 : 8;
     constexpr uint32_t opaque = little ? 0xFF000000u : 0xFFu;
-    // Columns as 32-bit numbers: their conversion to float vectorises, and bitmaps are narrower.
+    // The shading of one pixel; the same operations in the same order for either loop order.
+    auto shade = [&](float towards, float lxnx, float nxnx, float nyny) {
+        const float cosine = (towards - lxnx + lz) / std::sqrt(nxnx + nyny + 1.0f);
+        const float lit = cosine > 0.0f ? cosine : 0.0f; // NaN counts as 0
+        const float shaded = (lit * d + a) * brightness;
+        const float intensity = shaded < 1.0f ? shaded : 1.0f;
+        return static_cast<uint32_t>(colorByte(r * intensity)) << redShift |
+               static_cast<uint32_t>(colorByte(g * intensity)) << greenShift |
+               static_cast<uint32_t>(colorByte(b * intensity)) << blueShift | opaque;
+    };
+    // Coordinates as 32-bit numbers: their conversion to float vectorises.
     const auto first = static_cast<int32_t>(x0), last = static_cast<int32_t>(x1);
-    for (int64_t y = y0; y < y1; ++y) {
+    const auto top = static_cast<int32_t>(y0), bottom = static_cast<int32_t>(y1);
+    const int64_t bytesPerRow = buffer.bytesPerRow;
+    if (last - first < 8 && bottom - top > last - first) {
+        // Narrow and tall: down the columns, so that the vectors are filled.
+        for (int32_t x = first; x < last; ++x) {
+            const float nx = (static_cast<float>(x) + 0.5f) * (s2x + s2x) + s1x;
+            const float lxnx = lx * nx, nxnx = nx * nx;
+            uint8_t* column = buffer.bytes + 4 * static_cast<int64_t>(x);
+            for (int32_t y = top; y < bottom; ++y) {
+                const float ny = (static_cast<float>(y) + 0.5f) * (s2y + s2y) + s1y;
+                const uint32_t word = shade(-ny * ly, lxnx, nxnx, ny * ny);
+                std::memcpy(column + y * bytesPerRow, &word, 4);
+            }
+        }
+        return;
+    }
+    for (int32_t y = top; y < bottom; ++y) {
         const float ny = (static_cast<float>(y) + 0.5f) * (s2y + s2y) + s1y;
         const float towards = -ny * ly;
         const float nyny = ny * ny;
-        uint8_t* row = buffer.bytes + y * buffer.bytesPerRow;
+        uint8_t* row = buffer.bytes + y * bytesPerRow;
         for (int32_t x = first; x < last; ++x) {
             const float nx = (static_cast<float>(x) + 0.5f) * (s2x + s2x) + s1x;
-            const float cosine = (towards - lx * nx + lz) / std::sqrt(nx * nx + nyny + 1.0f);
-            const float lit = cosine > 0.0f ? cosine : 0.0f; // NaN counts as 0
-            const float shaded = (lit * d + a) * brightness;
-            const float intensity = shaded < 1.0f ? shaded : 1.0f;
-            const uint32_t word = static_cast<uint32_t>(colorByte(r * intensity)) << redShift |
-                                  static_cast<uint32_t>(colorByte(g * intensity)) << greenShift |
-                                  static_cast<uint32_t>(colorByte(b * intensity)) << blueShift | opaque;
+            const uint32_t word = shade(towards, lx * nx, nx * nx, nyny);
             std::memcpy(row + 4 * static_cast<int64_t>(x), &word, 4);
         }
     }
@@ -117,21 +137,6 @@ QUILL_SHADING_CLONES void shadeLeaf(const Rect& rect, const TreemapLayout::Surfa
 void paintLeaf(const Rect& rect, const TreemapLayout::Surface& surface, const RGB& color,
                const Shading& shading, bool separators, const Buffer& buffer) {
     shadeLeaf(rect, surface, color, shading, separators, buffer);
-}
-
-int64_t pixelEdge(double v) {
-    // Far outside any bitmap; keeps the conversion defined for huge values and NaN.
-    constexpr double limit = 4.0e15;
-    if (!(v > -limit)) return -static_cast<int64_t>(limit);
-    if (v > limit) return static_cast<int64_t>(limit);
-    // std::round without the library call: v minus its integer part is exact here.
-    int64_t whole = static_cast<int64_t>(v);
-    const double fraction = v - static_cast<double>(whole);
-    if (fraction >= 0.5)
-        ++whole;
-    else if (fraction <= -0.5)
-        --whole;
-    return whole;
 }
 
 int64_t leafChunkCount(int64_t leaves, int processors) {
@@ -233,8 +238,11 @@ void paint(const TreemapLayout& layout, const FileTree& tree, const FileTypeStat
     const auto leafCount = static_cast<int64_t>(leaves.size());
     const int64_t leafChunks = leafChunkCount(leafCount, processors);
     parallelFor(leafChunks, processors, [&](int64_t k) {
-        for (int64_t i = k * leafCount / leafChunks; i < (k + 1) * leafCount / leafChunks; ++i) {
+        const int64_t end = (k + 1) * leafCount / leafChunks;
+        for (int64_t i = k * leafCount / leafChunks; i < end; ++i) {
             const auto index = static_cast<size_t>(i);
+            // Leaf cells are spread over the cell array; fetch the rects of later ones early.
+            if (i + 8 < end) __builtin_prefetch(&rects[static_cast<size_t>(leaves[index + 8])]);
             paintLeaf(rects[static_cast<size_t>(leaves[index])], surfaces[index], colors[index], shading,
                       style.separators, buffer);
         }

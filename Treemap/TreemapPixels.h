@@ -30,8 +30,21 @@ inline uint8_t colorByte(float c) {
     return static_cast<uint8_t>(static_cast<int32_t>(scaled));
 }
 
-// The pixel edge of a coordinate: nearest integer, halves away from zero.
-int64_t pixelEdge(double v);
+// The pixel edge of a coordinate: nearest integer, halves away from zero (std::round without
+// the library call: v minus its integer part is exact here). Values far outside any bitmap,
+// and NaN, are held at +-4e15 so that the conversion stays defined.
+inline int64_t pixelEdge(double v) {
+    constexpr double limit = 4.0e15;
+    if (!(v > -limit)) return -static_cast<int64_t>(limit);
+    if (v > limit) return static_cast<int64_t>(limit);
+    int64_t whole = static_cast<int64_t>(v);
+    const double fraction = v - static_cast<double>(whole);
+    if (fraction >= 0.5)
+        ++whole;
+    else if (fraction <= -0.5)
+        --whole;
+    return whole;
+}
 
 // Chunks of the parallel passes.
 int64_t leafChunkCount(int64_t leaves, int processors);
