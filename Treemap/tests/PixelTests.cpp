@@ -125,6 +125,29 @@ TEST(Pixels, LeavesCoverTheirRoundedSpans) {
     }
 }
 
+TEST(Pixels, NarrowLeavesShadeAlikeColumnByColumn) {
+    // The light comes along the diagonal, so a leaf and its mirror image across it shade
+    // alike, pixel for mirrored pixel. A leaf under 8 pixels wide is shaded column by column,
+    // its mirror row by row: the two orders must give the same bytes.
+    const Shading shading = Shading::of(TreemapLighting());
+    TreemapLayout::Surface surface;
+    surface.addRidge({0, 0, 40, 40}, 0.4f);
+    surface.addRidge({3, 2, 5, 30}, 0.36f);
+    const TreemapLayout::Surface mirrored{surface.y1, surface.y2, surface.x1, surface.x2};
+    const RGB color{0.25f, 0.47f, 0.95f};
+    Canvas narrow(40, 40), wide(40, 40);
+    paintLeaf({3, 2, 5, 30}, surface, color, shading, false, narrow.buffer());
+    paintLeaf({2, 3, 30, 5}, mirrored, color, shading, false, wide.buffer());
+    int64_t painted = 0;
+    for (int64_t y = 0; y < 40; ++y) {
+        for (int64_t x = 0; x < 40; ++x) {
+            ASSERT_EQ(narrow.at(x, y), wide.at(y, x)) << x << ", " << y;
+            painted += narrow.at(x, y).x == 255;
+        }
+    }
+    EXPECT_EQ(painted, 5 * 30);
+}
+
 TEST(Pixels, CushionsAreFullColourOnTopAndDarkerAwayFromTheLight) {
     const FileTree tree = makeTree("/r", {file("a", 1)});
     TreemapLayout layout(tree, 1, Parameters(), {100, 100});
