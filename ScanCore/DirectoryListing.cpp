@@ -82,8 +82,7 @@ int openDirectory(const std::string& path) {
                 return -1;
             }
         }
-        std::string piece = path.substr(start, end - start);
-        if (piece.empty()) piece = "/";
+        const std::string piece(path, start, end - start);
         int fd = current ? ::openat(current.get(), piece.c_str(), flags) : ::open(piece.c_str(), flags);
         if (fd < 0) return -1;
         current.reset(fd);
