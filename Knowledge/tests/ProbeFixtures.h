@@ -3,6 +3,7 @@
 // Test helpers: a runner that answers with recorded tool output, and temporary folders.
 
 #include "Knowledge/CommandRunner.h"
+#include "ScanCore/testing/TempFolder.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -46,52 +47,8 @@ inline std::string readTestData(const std::string& name) {
     return text.str();
 }
 
-// A temporary folder (mkdtemp under $TMPDIR or /tmp), removed with everything in it.
-class TemporaryFolder {
-  public:
-    TemporaryFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/quill-probes-XXXXXX";
-        if (::mkdtemp(pattern.data())) {
-            char resolved[PATH_MAX];
-            path_ = ::realpath(pattern.c_str(), resolved) ? resolved : pattern;
-        }
-    }
-    ~TemporaryFolder() {
-        if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
-
-    // Writes a file, creating the folders on its way.
-    std::string write(const std::string& relative, const std::string& contents) const {
-        makeFolder(parentOf(relative));
-        std::string full = *this / relative;
-        std::ofstream(full, std::ios::binary) << contents;
-        return full;
-    }
-    std::string makeFolder(const std::string& relative) const {
-        std::string full = path_;
-        std::string rest = relative;
-        while (!rest.empty()) {
-            size_t slash = rest.find('/');
-            full += "/" + rest.substr(0, slash);
-            ::mkdir(full.c_str(), 0755);
-            rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
-        }
-        return full;
-    }
-
-  private:
-    static std::string parentOf(const std::string& relative) {
-        size_t slash = relative.rfind('/');
-        return slash == std::string::npos ? "" : relative.substr(0, slash);
-    }
-    std::string path_;
-};
+// Temporary folders are the shared test folders.
+using TemporaryFolder = TempDir;
 
 // Sets or unsets an environment variable for the life of the object.
 class ScopedVariable {

@@ -167,25 +167,17 @@ TEST_F(SpaceReportTest, WithoutAUsableContainerTheVolumeValuesDecide) {
 TEST_F(SpaceReportTest, MountedVolumeRootOfThisMachineGetsAReport) {
     TemporaryFolder folder;
     const std::string mountPoint = folder.makeFolder("volume");
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // 2: mounting not permitted here; 0: the report matches the mounted tmpfs; 1: it does not.
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=8m") != 0)
-            ::_exit(2);
+    auto child = quill::testing::runInChild(quill::testing::ChildSetup::mountNamespace, [&]() -> std::string {
+        if (!quill::testing::mountTmpfs(mountPoint, "size=8m")) return "cannot mount a tmpfs";
         auto tree = quill::testing::makeTree(mountPoint, {});
         auto report = SpaceReport::make(tree, environment);
         auto inside = SpaceReport::make(quill::testing::makeTree(folder.path(), {}), environment);
         bool ok = report && !inside && report->capacity == 8u << 20 && report->volumeName == "volume" &&
                   report->used <= report->capacity && report->otherVolumes.empty();
-        ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "mount namespaces are not permitted here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return ok ? "" : "the report does not match the mounted tmpfs";
+    });
+    if (child.skipped) GTEST_SKIP() << child.message;
+    EXPECT_EQ(child.message, "");
 }
 
 TEST(SpaceReportRoles, Explanations) {

@@ -1,6 +1,6 @@
 #include "ScanCore/DiskScanner.h"
 
-#include "ScanCore/tests/ScanFixtures.h"
+#include "ScanCore/testing/TempFolder.h"
 
 #include <atomic>
 #include <cstring>
@@ -13,10 +13,14 @@
 namespace quill {
 namespace {
 
+using testing::ChildSetup;
 using testing::makeDir;
 using testing::runInChild;
 using testing::TempDir;
-using testing::writeFile;
+
+void writeFile(const std::string& path, size_t bytes) {
+    testing::writeFile(path, std::string(bytes, 'x'));
+}
 
 uint64_t allocatedOf(const std::string& path) {
     struct stat info {};
@@ -193,32 +197,30 @@ TEST(DiskScanner, FoldersThatCannotBeReadAreFlaggedAndKeptUpToTheLimit) {
     writeFile(temp / "noexec/hidden", 1);
     ::chmod((temp / "noexec").c_str(), 0644);
 
-    std::string report = runInChild(
-        [&] {
-            std::string out;
-            for (int64_t limit : {1000, 1, 0}) {
-                ScanOptions options;
-                options.unreadablePathLimit = limit;
-                FileTree tree = DiskScanner(temp.path(), options).scan();
-                out += std::to_string(tree.statistics().unreadableDirectories) + ":" +
-                       std::to_string(tree.unreadablePaths().size()) + ";";
-                if (limit == 1000) {
-                    for (const char* name : {"noread", "noexec", "open"}) {
-                        NodeId node = *tree.nodeForPath(temp / name);
-                        out += std::string(name) + "=" +
-                               (tree.flags(node).contains(NodeFlags::unreadable) ? "U" : "-") +
-                               std::to_string(tree.children(node).size()) + ";";
-                    }
-                    auto paths = tree.unreadablePaths();
-                    std::sort(paths.begin(), paths.end());
-                    for (const auto& p : paths)
-                        out += p.substr(temp.path().size()) + ";";
+    auto child = runInChild(ChildSetup::unprivileged, [&] {
+        std::string out;
+        for (int64_t limit : {1000, 1, 0}) {
+            ScanOptions options;
+            options.unreadablePathLimit = limit;
+            FileTree tree = DiskScanner(temp.path(), options).scan();
+            out += std::to_string(tree.statistics().unreadableDirectories) + ":" +
+                   std::to_string(tree.unreadablePaths().size()) + ";";
+            if (limit == 1000) {
+                for (const char* name : {"noread", "noexec", "open"}) {
+                    NodeId node = *tree.nodeForPath(temp / name);
+                    out += std::string(name) + "=" +
+                           (tree.flags(node).contains(NodeFlags::unreadable) ? "U" : "-") +
+                           std::to_string(tree.children(node).size()) + ";";
                 }
+                auto paths = tree.unreadablePaths();
+                std::sort(paths.begin(), paths.end());
+                for (const auto& p : paths)
+                    out += p.substr(temp.path().size()) + ";";
             }
-            return out;
-        },
-        /*dropToNobody=*/true);
-    EXPECT_EQ(report, "2:2;noread=U0;noexec=U0;open=-1;/noexec;/noread;2:1;2:0;");
+        }
+        return out;
+    });
+    EXPECT_EQ(child.message, "2:2;noread=U0;noexec=U0;open=-1;/noexec;/noread;2:1;2:0;");
 }
 
 TEST(DiskScanner, CancelBeforeStartKeepsTheRootOnly) {
@@ -293,13 +295,9 @@ TEST(DiskScanner, MountedFileSystemIsRecordedAndNotEntered) {
     TempDir temp;
     makeDir(temp / "mnt");
     makeDir(temp / "plain");
-    std::string report = runInChild([&]() -> std::string {
-        if (::unshare(CLONE_NEWNS) != 0) return "skip: " + std::string(std::strerror(errno));
-        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return "skip: " + std::string(std::strerror(errno));
-        if (::mount("tmpfs", (temp / "mnt").c_str(), "tmpfs", 0, "size=4m") != 0)
-            return "skip: " + std::string(std::strerror(errno));
-        testing::writeFile(temp / "mnt/inside", 100);
+    auto child = runInChild(ChildSetup::mountNamespace, [&]() -> std::string {
+        if (!testing::mountTmpfs(temp / "mnt")) return std::string("cannot mount: ") + std::strerror(errno);
+        writeFile(temp / "mnt/inside", 100);
         std::string out;
         for (bool cross : {false, true}) {
             ScanOptions options;
@@ -312,8 +310,8 @@ TEST(DiskScanner, MountedFileSystemIsRecordedAndNotEntered) {
         }
         return out;
     });
-    if (report.rfind("skip:", 0) == 0) GTEST_SKIP() << "no private mount namespace here (" << report << ")";
-    EXPECT_EQ(report, "M01;M10;");
+    if (child.skipped) GTEST_SKIP() << child.message;
+    EXPECT_EQ(child.message, "M01;M10;");
 }
 
 TEST(ScanOptions, Defaults) {
