@@ -64,16 +64,51 @@ Shading Shading::of(const TreemapLighting& lighting) {
 
 namespace {
 
-// Built for AVX2 too where the processor has it: wider vectors of the same IEEE operations
-// (no fused multiply-add), so the bytes do not change. Not under the thread sanitizer, whose
-// runtime is not up yet when the loader picks a clone.
-#if defined(__SANITIZE_THREAD__)
-#define QUILL_SHADING_CLONES
-#else
-#define QUILL_SHADING_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
-QUILL_SHADING_CLONES void shadeLeaf(const Rect& rect, const TreemapLayout::Surface& surface, const RGB& color,
-                                    const Shading& light, bool separators, const Buffer& buffer) {
+// Pixel words in memory order red, green, blue, fourth byte.
+constexpr bool little = std::endian::native == std::endian::little;
+constexpr int redShift = little ? 0 : 24, greenShift = little ? 8 : 16, blueShift = little ? 16 : 8;
+constexpr uint32_t opaque = little ? 0xFF000000u : 0xFFu;
+
+// The slope of a surface at the centre of pixel column (or row) v.
+inline __attribute__((always_inline)) float slope(float v, float linear, float quadratic) {
+    return (v + 0.5f) * (quadratic + quadratic) + linear;
+}
+
+// One pixel: the same operations in the same order on every path below.
+inline __attribute__((always_inline)) uint32_t shadePixel(float nx, float ny, float r, float g, float b,
+                                                          const Shading& light) {
+    const float towards = -ny * light.lightY;
+    const float cosine = (towards - light.lightX * nx + light.lightZ) / std::sqrt(nx * nx + ny * ny + 1.0f);
+    const float lit = cosine > 0.0f ? cosine : 0.0f; // NaN counts as 0
+    const float shaded = (lit * light.diffuse + light.ambient) * light.brightness;
+    const float intensity = shaded < 1.0f ? shaded : 1.0f;
+    return static_cast<uint32_t>(colorByte(r * intensity)) << redShift |
+           static_cast<uint32_t>(colorByte(g * intensity)) << greenShift |
+           static_cast<uint32_t>(colorByte(b * intensity)) << blueShift | opaque;
+}
+
+// Pixels of small leaves, gathered so that one vector loop shades many leaves at once.
+struct SmallLeaves {
+    static constexpr int capacity = 256;
+    float x[capacity], y[capacity], s1x[capacity], s2x[capacity], s1y[capacity], s2y[capacity];
+    float r[capacity], g[capacity], b[capacity];
+    uint8_t* target[capacity];
+    int count = 0;
+
+    void flush(const Shading& light) {
+        uint32_t words[capacity];
+        for (int k = 0; k < count; ++k)
+            words[k] =
+                shadePixel(slope(x[k], s1x[k], s2x[k]), slope(y[k], s1y[k], s2y[k]), r[k], g[k], b[k], light);
+        for (int k = 0; k < count; ++k)
+            std::memcpy(target[k], &words[k], 4);
+        count = 0;
+    }
+};
+
+inline __attribute__((always_inline)) void shadeLeaf(const Rect& rect, const TreemapLayout::Surface& surface,
+                                                     const RGB& color, const Shading& light, bool separators,
+                                                     const Buffer& buffer, SmallLeaves& small) {
     int64_t x0 = std::max<int64_t>(0, pixelEdge(rect.minX()));
     int64_t x1 = std::min(buffer.width, pixelEdge(rect.maxX()));
     int64_t y0 = std::max<int64_t>(0, pixelEdge(rect.minY()));
@@ -85,58 +120,81 @@ QUILL_SHADING_CLONES void shadeLeaf(const Rect& rect, const TreemapLayout::Surfa
     }
     const float s1x = surface.x1, s2x = surface.x2, s1y = surface.y1, s2y = surface.y2;
     const float r = color.red, g = color.green, b = color.blue;
-    const float lx = light.lightX, ly = light.lightY, lz = light.lightZ;
-    const float a = light.ambient, d = light.diffuse, brightness = light.brightness;
-    // Pixel words in memory order red, green, blue, fourth byte.
-    constexpr bool little = std::endian::native == std::endian::little;
-    constexpr int redShift = little ? 0 : 24, greenShift = little ? 8 : 16, blueShift = little ? 16 : 8;
-    constexpr uint32_t opaque = little ? 0xFF000000u : 0xFFu;
-    // The shading of one pixel; the same operations in the same order for either loop order.
-    auto shade = [&](float towards, float lxnx, float nxnx, float nyny) {
-        const float cosine = (towards - lxnx + lz) / std::sqrt(nxnx + nyny + 1.0f);
-        const float lit = cosine > 0.0f ? cosine : 0.0f; // NaN counts as 0
-        const float shaded = (lit * d + a) * brightness;
-        const float intensity = shaded < 1.0f ? shaded : 1.0f;
-        return static_cast<uint32_t>(colorByte(r * intensity)) << redShift |
-               static_cast<uint32_t>(colorByte(g * intensity)) << greenShift |
-               static_cast<uint32_t>(colorByte(b * intensity)) << blueShift | opaque;
-    };
     // Coordinates as 32-bit numbers: their conversion to float vectorises.
     const auto first = static_cast<int32_t>(x0), last = static_cast<int32_t>(x1);
     const auto top = static_cast<int32_t>(y0), bottom = static_cast<int32_t>(y1);
     const int64_t bytesPerRow = buffer.bytesPerRow;
-    if (last - first < 8 && bottom - top > last - first) {
+    const int32_t width = last - first, height = bottom - top;
+
+    if (width < 8 && height < 8) {
+        // Too small for a vector of its own: shaded later together with other small leaves.
+        if (small.count + width * height > SmallLeaves::capacity) small.flush(light);
+        for (int32_t y = top; y < bottom; ++y) {
+            for (int32_t x = first; x < last; ++x) {
+                const int k = small.count++;
+                small.x[k] = static_cast<float>(x);
+                small.y[k] = static_cast<float>(y);
+                small.s1x[k] = s1x;
+                small.s2x[k] = s2x;
+                small.s1y[k] = s1y;
+                small.s2y[k] = s2y;
+                small.r[k] = r;
+                small.g[k] = g;
+                small.b[k] = b;
+                small.target[k] = buffer.bytes + y * bytesPerRow + 4 * static_cast<int64_t>(x);
+            }
+        }
+        return;
+    }
+    if (width < 8) {
         // Narrow and tall: down the columns, so that the vectors are filled.
         for (int32_t x = first; x < last; ++x) {
-            const float nx = (static_cast<float>(x) + 0.5f) * (s2x + s2x) + s1x;
-            const float lxnx = lx * nx, nxnx = nx * nx;
+            const float nx = slope(static_cast<float>(x), s1x, s2x);
             uint8_t* column = buffer.bytes + 4 * static_cast<int64_t>(x);
             for (int32_t y = top; y < bottom; ++y) {
-                const float ny = (static_cast<float>(y) + 0.5f) * (s2y + s2y) + s1y;
-                const uint32_t word = shade(-ny * ly, lxnx, nxnx, ny * ny);
+                const uint32_t word = shadePixel(nx, slope(static_cast<float>(y), s1y, s2y), r, g, b, light);
                 std::memcpy(column + y * bytesPerRow, &word, 4);
             }
         }
         return;
     }
     for (int32_t y = top; y < bottom; ++y) {
-        const float ny = (static_cast<float>(y) + 0.5f) * (s2y + s2y) + s1y;
-        const float towards = -ny * ly;
-        const float nyny = ny * ny;
+        const float ny = slope(static_cast<float>(y), s1y, s2y);
         uint8_t* row = buffer.bytes + y * bytesPerRow;
         for (int32_t x = first; x < last; ++x) {
-            const float nx = (static_cast<float>(x) + 0.5f) * (s2x + s2x) + s1x;
-            const uint32_t word = shade(towards, lx * nx, nx * nx, nyny);
+            const uint32_t word = shadePixel(slope(static_cast<float>(x), s1x, s2x), ny, r, g, b, light);
             std::memcpy(row + 4 * static_cast<int64_t>(x), &word, 4);
         }
     }
+}
+
+// Leaves begin to end of a leaf list. Built for AVX2 too where the processor has it: wider
+// vectors of the same IEEE operations (no fused multiply-add), so the bytes do not change. Not
+// under the thread sanitizer, whose runtime is not up yet when the loader picks a clone.
+#if defined(__SANITIZE_THREAD__)
+#define QUILL_SHADING_CLONES
+#else
+#define QUILL_SHADING_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+QUILL_SHADING_CLONES void shadeLeaves(const int32_t* leaves, const Rect* rects,
+                                      const TreemapLayout::Surface* surfaces, const RGB* colors,
+                                      int64_t begin, int64_t end, const Shading& shading, bool separators,
+                                      const Buffer& buffer) {
+    SmallLeaves small;
+    for (int64_t i = begin; i < end; ++i) {
+        // Leaf cells are spread over the cell array; fetch the rects of later ones early.
+        if (i + 8 < end) __builtin_prefetch(&rects[leaves[i + 8]]);
+        shadeLeaf(rects[leaves[i]], surfaces[i], colors[i], shading, separators, buffer, small);
+    }
+    small.flush(shading);
 }
 
 } // namespace
 
 void paintLeaf(const Rect& rect, const TreemapLayout::Surface& surface, const RGB& color,
                const Shading& shading, bool separators, const Buffer& buffer) {
-    shadeLeaf(rect, surface, color, shading, separators, buffer);
+    const int32_t only = 0;
+    shadeLeaves(&only, &rect, &surface, &color, 0, 1, shading, separators, buffer);
 }
 
 int64_t leafChunkCount(int64_t leaves, int processors) {
@@ -238,14 +296,8 @@ void paint(const TreemapLayout& layout, const FileTree& tree, const FileTypeStat
     const auto leafCount = static_cast<int64_t>(leaves.size());
     const int64_t leafChunks = leafChunkCount(leafCount, processors);
     parallelFor(leafChunks, processors, [&](int64_t k) {
-        const int64_t end = (k + 1) * leafCount / leafChunks;
-        for (int64_t i = k * leafCount / leafChunks; i < end; ++i) {
-            const auto index = static_cast<size_t>(i);
-            // Leaf cells are spread over the cell array; fetch the rects of later ones early.
-            if (i + 8 < end) __builtin_prefetch(&rects[static_cast<size_t>(leaves[index + 8])]);
-            paintLeaf(rects[static_cast<size_t>(leaves[index])], surfaces[index], colors[index], shading,
-                      style.separators, buffer);
-        }
+        shadeLeaves(leaves.data(), rects.data(), surfaces.data(), colors.data(), k * leafCount / leafChunks,
+                    (k + 1) * leafCount / leafChunks, shading, style.separators, buffer);
     });
 }
 

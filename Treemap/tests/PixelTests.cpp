@@ -325,39 +325,63 @@ TEST(Renderer, OneThreadAndManyGiveTheSameBytes) {
     }
 }
 
-TEST(Renderer, SmallFixtureImageIsPinned) {
-    // Guards the pixel arithmetic (cushions, frames, separators, colours) against any change.
-    const FileTree tree =
-        makeTree("/r", {dir("docs", {file("a.txt", 4000), file("b.pdf", 2500), file("c.txt", 300)}),
-                        dir("src", {dir("lib", {file("x.c", 1800), file("y.h", 200)})}),
-                        file("movie.mov", 6000), file("tiny", 2)});
+// A type per file from the last letter of its name.
+FileTypeStatistics typesByLastLetter(const FileTree& tree) {
     FileTypeStatistics types = noTypes(tree);
     for (NodeId node = 0; node < tree.nodeCount(); ++node) {
         const std::string name = tree.name(node);
         if (tree.kind(node) == NodeKind::directory || name == "tiny") continue;
         types.typeOfNode[static_cast<size_t>(node)] = static_cast<uint16_t>(name.back() % 12);
     }
+    return types;
+}
+
+TEST(Renderer, SmallFixtureImagesArePinned) {
+    // Guards the pixel arithmetic (cushions, frames, separators, colours) against any change.
+    const FileTree folders =
+        makeTree("/r", {dir("docs", {file("a.txt", 4000), file("b.pdf", 2500), file("c.txt", 300)}),
+                        dir("src", {dir("lib", {file("x.c", 1800), file("y.h", 200)})}),
+                        file("movie.mov", 6000), file("tiny", 2)});
+    std::vector<testing::TestNode> many;
+    for (int i = 0; i < 12; ++i)
+        many.push_back(file("m" + std::to_string(i) + (i % 2 ? ".txt" : ".c"), 30 + 7 * i));
+    const FileTree smallFiles =
+        makeTree("/r", {dir("many", many), file("big.bin", 9000), file("half.mov", 3000)});
+
     TreemapStyle framed = TreemapStyle::framed(1);
     framed.labels.reset(); // fonts differ between machines
     TreemapStyle highlighted = TreemapStyle::classic();
     highlighted.colors.highlightedType = 8; // .txt and .h
     struct Case {
         const char* what;
+        const FileTree* tree;
         Parameters parameters;
         TreemapStyle style;
         uint64_t hash;
     };
     const Case cases[] = {
-        {"classic", Parameters(), TreemapStyle::classic(), 12014942967498667820ull},
-        {"framed", Parameters::framed(1), framed, 8678520180374655664ull},
-        {"highlighted", Parameters(), highlighted, 17719251700902970460ull},
+        {"classic", &folders, Parameters(), TreemapStyle::classic(), 12014942967498667820ull},
+        {"framed", &folders, Parameters::framed(1), framed, 8678520180374655664ull},
+        {"highlighted", &folders, Parameters(), highlighted, 17719251700902970460ull},
+        {"small leaves, classic", &smallFiles, Parameters(), TreemapStyle::classic(), 997634599662933841ull},
+        {"small leaves, framed", &smallFiles, Parameters::framed(1), framed, 1741047997372706093ull},
     };
+    // Leaves under 8 pixels a side, narrow tall ones and wide ones are shaded by different
+    // loops; between them the fixtures hold each kind.
+    int small = 0, narrow = 0, wide = 0;
     for (const Case& c : cases) {
-        TreemapLayout layout(tree, 0, c.parameters, {96, 64});
-        auto image = TreemapRenderer::render(layout, tree, types, c.style, 3);
+        TreemapLayout layout(*c.tree, 0, c.parameters, {96, 64});
+        for (int32_t leaf : layout.leaves()) {
+            const Rect& r = layout.cellRect()[static_cast<size_t>(leaf)];
+            const int64_t w = pixelEdge(r.maxX()) - pixelEdge(r.minX());
+            const int64_t h = pixelEdge(r.maxY()) - pixelEdge(r.minY());
+            if (w > 0 && h > 0) (w < 8 ? (h < 8 ? small : narrow) : wide) += 1;
+        }
+        auto image = TreemapRenderer::render(layout, *c.tree, typesByLastLetter(*c.tree), c.style, 3);
         ASSERT_TRUE(image);
         EXPECT_EQ(imageHash(*image), c.hash) << c.what;
     }
+    EXPECT_TRUE(small > 0 && narrow > 0 && wide > 0) << small << " " << narrow << " " << wide;
 }
 
 } // namespace
