@@ -1,11 +1,10 @@
 #include "Cleanup/ActionLog.h"
 
+#include "Platform/FormatBytes.h"
 #include "Platform/Home.h"
 
 #include <cerrno>
 #include <cinttypes>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -43,35 +42,6 @@ void createParentFolders(const std::string& file) {
 }
 
 } // namespace
-
-std::string byteCountText(uint64_t bytes) {
-    if (bytes == 0) return "Zero KB";
-    if (bytes == 1) return "1 byte";
-    if (bytes < 1000) return std::to_string(bytes) + " bytes";
-    static constexpr const char* units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
-    static constexpr int fractionDigits[] = {0, 1, 2, 2, 2, 2};
-    double value = static_cast<double>(bytes) / 1000.0;
-    size_t unit = 0;
-    // Move up a unit when the rounded figure would reach 1000.
-    for (;;) {
-        double scale = fractionDigits[unit] == 0 ? 1 : fractionDigits[unit] == 1 ? 10 : 100;
-        if (unit + 1 < std::size(units) && std::llround(value * scale) >= 1000 * scale) {
-            value /= 1000.0;
-            ++unit;
-            continue;
-        }
-        break;
-    }
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.*f", fractionDigits[unit], value);
-    std::string figure = buffer;
-    if (figure.find('.') != std::string::npos) {
-        while (figure.back() == '0')
-            figure.pop_back();
-        if (figure.back() == '.') figure.pop_back();
-    }
-    return figure + " " + units[unit];
-}
 
 std::string isoTimestamp(int64_t unixSeconds) {
     std::time_t t = static_cast<std::time_t>(unixSeconds);
@@ -129,7 +99,7 @@ void ActionLog::recordRemoval(const CleanupResult& result, bool administrator) c
         outcome = "needs administrator: " + result.outcome.reason();
         break;
     }
-    append({action, byteCountText(result.item.size), result.item.path, outcome});
+    append({action, formatBytes(result.item.size), result.item.path, outcome});
 }
 
 void ActionLog::recordCommand(std::string_view command, std::optional<int32_t> status,

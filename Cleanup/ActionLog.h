@@ -37,10 +37,6 @@ class ActionLog {
     std::string path_;
 };
 
-// A byte count as the log writes it: decimal units in file style ("Zero KB", "1 byte",
-// "532 bytes", "2 KB", "1.5 MB", "1.23 GB").
-std::string byteCountText(uint64_t bytes);
-
 // The moment in ISO 8601, UTC, whole seconds: 2024-05-01T09:30:00Z.
 std::string isoTimestamp(int64_t unixSeconds);
 

@@ -1,4 +1,4 @@
-#include "Treemap/FormatBytes.h"
+#include "Platform/FormatBytes.h"
 #include "Treemap/TreemapRenderer.h"
 
 #include <QFont>

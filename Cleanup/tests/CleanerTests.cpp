@@ -90,7 +90,7 @@ TEST(Cleaner, RemovesOrRefusesEachItemAndLogsEveryAttempt) {
         EXPECT_TRUE(lines[i].find("\t" + c.item.path + "\t") != std::string::npos) << lines[i];
     }
     EXPECT_EQ(readFile(t / "work/report.pdf"), "keep me");
-    EXPECT_EQ(lines[0], "delete\t2 KB\t" + t / "work/missing\tfailed: It no longer exists.");
+    EXPECT_EQ(lines[0], "delete\t2 kB\t" + t / "work/missing\tfailed: It no longer exists.");
     EXPECT_TRUE(exists(t / "data/Trash/files/old.log"));
 }
 
@@ -184,7 +184,7 @@ TEST(Cleaner, DeletesAsAdministratorOnlyWhatWasCheckedBeforeThePrompt) {
         }
         std::vector<std::string> lines = bench.logLines();
         ASSERT_EQ(lines.size(), 1u) << c.name;
-        EXPECT_TRUE(lines[0].starts_with("delete (admin)\t2 KB\t" + t / "work/build\t")) << lines[0];
+        EXPECT_TRUE(lines[0].starts_with("delete (admin)\t2 kB\t" + t / "work/build\t")) << lines[0];
     }
 }
 

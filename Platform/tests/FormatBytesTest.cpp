@@ -1,4 +1,6 @@
-#include "Treemap/FormatBytes.h"
+#include "Platform/FormatBytes.h"
+
+#include "Platform/Localization.h"
 
 #include <clocale>
 #include <gtest/gtest.h>
@@ -55,7 +57,8 @@ TEST(FormatBytes, UsesTheLocaleSeparatorsAndTheInstalledTranslation) {
     EXPECT_EQ(formatBytes(std::numeric_limits<int64_t>::max()), "9223.37 PB");
     std::setlocale(LC_NUMERIC, previous.c_str());
 
-    setByteUnitTranslator([](std::string_view key) -> std::string {
+    setTranslationHook([](std::string_view context, std::string_view key) -> std::string {
+        if (context != "FormatBytes") return std::string(key);
         if (key == "Zero kB") return "Null kB";
         if (key == "%@ bytes") return "%@ Byte";
         return std::string(key);
@@ -63,7 +66,7 @@ TEST(FormatBytes, UsesTheLocaleSeparatorsAndTheInstalledTranslation) {
     EXPECT_EQ(formatBytes(0, german), "Null kB");
     EXPECT_EQ(formatBytes(12, german), "12 Byte");
     EXPECT_EQ(formatBytes(2'000, german), "2 kB");
-    setByteUnitTranslator(nullptr);
+    setTranslationHook(nullptr);
     EXPECT_EQ(formatBytes(0, german), "Zero kB") << "no translator: the English key";
 }
 

@@ -1,6 +1,7 @@
-#include "Treemap/FormatBytes.h"
+#include "Platform/FormatBytes.h"
 
-#include <atomic>
+#include "Platform/Localization.h"
+
 #include <clocale>
 #include <cstdint>
 #include <limits>
@@ -9,12 +10,6 @@
 namespace quill {
 
 namespace {
-
-std::string identity(std::string_view key) {
-    return std::string(key);
-}
-
-std::atomic<ByteUnitTranslator> translator{&identity};
 
 struct Unit {
     const char* key;  // "%@" stands for the number
@@ -71,7 +66,7 @@ std::string groupedInteger(uint64_t value, const NumberSeparators& separators) {
 }
 
 std::string fill(std::string_view key, const std::string& number) {
-    std::string text = translator.load(std::memory_order_acquire)(key);
+    std::string text = translate("FormatBytes", key);
     size_t at = text.find("%@");
     if (at != std::string::npos) text.replace(at, 2, number);
     return text;
@@ -87,10 +82,6 @@ NumberSeparators currentNumberSeparators() {
         if (conv->grouping) separators.grouping = conv->grouping;
     }
     return separators;
-}
-
-void setByteUnitTranslator(ByteUnitTranslator newTranslator) {
-    translator.store(newTranslator ? newTranslator : &identity, std::memory_order_release);
 }
 
 std::string formatBytes(uint64_t bytes) {

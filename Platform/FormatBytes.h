@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quill {
+
+// The separators a number is written with.
+struct NumberSeparators {
+    std::string decimalPoint = ".";
+    std::string thousands; // empty: no grouping
+    std::string grouping;  // as localeconv's: sizes of the groups from the right, last one repeats
+};
+
+// The separators of the current C locale (LC_NUMERIC).
+NumberSeparators currentNumberSeparators();
+
+// A byte count as a file manager shows it, its unit words looked up through the translation
+// hook (context "FormatBytes", English keys such as "%@ bytes" and "Zero kB"): decimal units from bytes to
+// PB, "Zero kB" for 0, no fraction digits for bytes and kB, at most one for MB and at most two above,
+// trailing zeros dropped, rounded half to even. Counts above the largest signed 64-bit value are formatted as
+// that value.
+std::string formatBytes(uint64_t bytes);
+std::string formatBytes(uint64_t bytes, const NumberSeparators& separators);
+
+} // namespace quill
