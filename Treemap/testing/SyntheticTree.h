@@ -1,30 +1,13 @@
 #pragma once
 
 #include "ScanCore/FileTree.h"
+#include "ScanCore/testing/TestTree.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace quill::testing {
-
-// One entry of a generated folder. A directory's `tag` is handed back when its own
-// children are asked for.
-struct SyntheticEntry {
-    std::string name;
-    NodeKind kind = NodeKind::file;
-    uint64_t allocated = 0;
-    int64_t tag = 0;
-};
-
-// Fills `out` with the children of the folder with this tag at this depth (the root: tag 0,
-// depth 0).
-using ChildGenerator = std::function<void(int64_t tag, int64_t depth, std::vector<SyntheticEntry>& out)>;
-
-// Builds a tree folder by folder, breadth-first and without recursion, so that chains
-// hundreds of thousands of folders deep can be made.
-FileTree buildSyntheticTree(const std::string& rootPath, const ChildGenerator& childrenOf);
 
 // A chain of `depth` folders, each the only child of the one above, the innermost holding
 // one file of `leafSize` bytes.

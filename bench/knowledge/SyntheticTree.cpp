@@ -1,9 +1,8 @@
 #include "SyntheticTree.h"
 
-#include "ScanCore/TreeBuilder.h"
+#include "ScanCore/testing/TestTree.h"
 
-#include <deque>
-#include <functional>
+#include <algorithm>
 #include <vector>
 
 namespace quill::bench {
@@ -158,45 +157,25 @@ FileTree makeSyntheticHome(const std::string& home, int64_t targetNodes) {
     constexpr int64_t fixedNodes = hugeEntries + deepChains * chainDepth * 3 + 6000;
     int64_t projects = std::max<int64_t>(1, (targetNodes - fixedNodes) / nodesPerProject);
 
-    TreeBuilder builder(home, /*crossMountPoints=*/false, /*unreadablePathLimit=*/1000);
-    struct Pending {
-        NodeId node;
-        std::string path;
-        Folder folder;
-        int64_t parameter;
-    };
-    std::deque<Pending> queue{{0, home, Folder::home, 0}};
-    DirectoryListing listing;
+    std::vector<std::pair<Folder, int64_t>> folders{{Folder::home, 0}}; // a folder's tag is its index
     int64_t time = 1700000000;
-    while (!queue.empty()) {
-        Pending item = std::move(queue.front());
-        queue.pop_front();
-        std::vector<Child> children = list(item.folder, item.parameter, projects);
-        listing.clear();
-        std::vector<TreeBuilder::Subdirectory> subdirectories;
-        std::vector<const Child*> folders;
-        for (size_t i = 0; i < children.size(); ++i) {
-            const Child& child = children[i];
-            RawEntry entry;
-            entry.nameStart = static_cast<int64_t>(listing.names.size());
-            entry.nameLength = static_cast<int64_t>(child.name.size());
-            listing.names.insert(listing.names.end(), child.name.begin(), child.name.end());
-            entry.kind = child.kind;
-            entry.allocatedSize = child.kind == NodeKind::file ? 4096 : 0;
-            entry.logicalSize = child.kind == NodeKind::file ? 1000 : 0;
-            entry.modificationTime = time++ % 1700100000;
-            listing.entries.push_back(entry);
-            if (child.kind == NodeKind::directory) {
-                subdirectories.push_back({static_cast<int64_t>(i), item.path + "/" + child.name, false});
-                folders.push_back(&child);
+    return testing::buildSyntheticTree(
+        home, [&](int64_t tag, int64_t, std::vector<testing::SyntheticEntry>& out) {
+            auto [folder, parameter] = folders[static_cast<size_t>(tag)];
+            for (Child& child : list(folder, parameter, projects)) {
+                testing::SyntheticEntry entry{std::move(child.name), child.kind};
+                if (child.kind == NodeKind::file) {
+                    entry.allocated = 4096;
+                    entry.logical = 1000;
+                }
+                entry.modificationTime = time++ % 1700100000;
+                if (child.kind == NodeKind::directory) {
+                    entry.tag = static_cast<int64_t>(folders.size());
+                    folders.emplace_back(child.folder, child.parameter);
+                }
+                out.push_back(std::move(entry));
             }
-        }
-        auto work = builder.add(item.node, item.path, listing, subdirectories);
-        for (size_t i = 0; i < work.size(); ++i)
-            queue.push_back(
-                {work[i].node, std::move(work[i].path), folders[i]->folder, folders[i]->parameter});
-    }
-    return std::move(builder).finish();
+        });
 }
 
 } // namespace quill::bench
