@@ -99,13 +99,22 @@ constexpr unsigned statxMask =
 } // namespace
 
 void listDirectory(const std::string& path, std::span<uint8_t> buffer, const ListingContext& context,
-                   DirectoryListing& out) {
+                   DirectoryListing& out, int parentFd, UniqueFd* keep) {
     out.clear();
-    UniqueFd dir(openDirectory(path));
+    UniqueFd dir(parentFd >= 0 ? ::openat(parentFd, path.c_str() + path.rfind('/') + 1,
+                                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                               : openDirectory(path));
     if (!dir) {
         out.error = errno;
         return;
     }
+    struct Handover {
+        UniqueFd& dir;
+        UniqueFd* keep;
+        ~Handover() {
+            if (keep) *keep = std::move(dir);
+        }
+    } handover{dir, keep};
     const bool checkMounts = context.mounts && !context.crossMountPoints && !context.mounts->empty() &&
                              context.mounts->holdsMountPoints(path);
     std::string childPath;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/UniqueFd.h"
 #include "ScanCore/FileTree.h"
 
 #include <cstdint>
@@ -80,7 +81,10 @@ struct ListingContext {
 
 // Lists one folder: open(O_DIRECTORY|O_NOFOLLOW), getdents64 into `buffer`, one statx per
 // entry. `path` is the folder's byte path; `out` is cleared first and reused.
+// With a descriptor of the folder above (`parentFd` >= 0), the folder is opened relative to
+// it, which spares the kernel the walk of the whole path. When `keep` is given, the folder's
+// own descriptor is handed over there instead of being closed.
 void listDirectory(const std::string& path, std::span<uint8_t> buffer, const ListingContext& context,
-                   DirectoryListing& out);
+                   DirectoryListing& out, int parentFd = -1, UniqueFd* keep = nullptr);
 
 } // namespace quill

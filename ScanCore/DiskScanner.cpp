@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,6 +152,9 @@ class DiskScanner::Run {
           queue_(WorkItem{0, scanner.rootPath_}) {}
 
     FileTree execute() {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            handleBudget_ = std::min<int64_t>(handleBudget_, static_cast<int64_t>(limit.rlim_cur) / 4);
         auto start = std::chrono::steady_clock::now();
         std::vector<std::thread> workers;
         workers.reserve(scanner_.options_.threadCount);
@@ -177,12 +181,17 @@ class DiskScanner::Run {
                 queue_.finish({});
                 continue;
             }
+            const int parentFd = item->parent ? item->parent->get() : -1;
+            UniqueFd folder;
             if (!options.oneAtATimePaths.empty() && isOneAtATime(options.oneAtATimePaths, item->path)) {
                 std::lock_guard gate(scanner_.oneAtATime_);
-                listDirectory(item->path, {buffer.get(), listingBufferSize}, context, listing);
+                listDirectory(item->path, {buffer.get(), listingBufferSize}, context, listing, parentFd,
+                              &folder);
             } else {
-                listDirectory(item->path, {buffer.get(), listingBufferSize}, context, listing);
+                listDirectory(item->path, {buffer.get(), listingBufferSize}, context, listing, parentFd,
+                              &folder);
             }
+            item->parent.reset();
 
             uint64_t bytes = 0;
             subdirectories.clear();
@@ -206,12 +215,29 @@ class DiskScanner::Run {
                 limitReached = builder_.limitReached();
             }
             if (limitReached) queue_.stop();
+            if (!work.empty() && folder) shareWithSubfolders(std::move(folder), work);
             scanner_.progress_->record(static_cast<int64_t>(listing.entries.size()), bytes, item->path);
             queue_.finish(std::move(work));
         }
     }
 
+    // Keeps a listed folder open for its subfolders while few enough descriptors are held.
+    void shareWithSubfolders(UniqueFd folder, std::vector<WorkItem>& work) {
+        if (openHandles_.fetch_add(1, std::memory_order_relaxed) >= handleBudget_) {
+            openHandles_.fetch_sub(1, std::memory_order_relaxed);
+            return;
+        }
+        std::shared_ptr<const UniqueFd> shared(new UniqueFd(std::move(folder)), [this](const UniqueFd* fd) {
+            delete fd;
+            openHandles_.fetch_sub(1, std::memory_order_relaxed);
+        });
+        for (WorkItem& item : work)
+            item.parent = shared;
+    }
+
     DiskScanner& scanner_;
+    std::atomic<int64_t> openHandles_{0};
+    int64_t handleBudget_ = 512;
     MountPointIndex mounts_;
     std::mutex builderLock_;
     TreeBuilder builder_;

@@ -3,6 +3,7 @@
 #include "ScanCore/DirectoryListing.h"
 #include "ScanCore/FileTree.h"
 
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -15,6 +16,8 @@ struct ScanOptions;
 struct WorkItem {
     NodeId node = 0;
     std::string path; // exact bytes
+    // The open folder above, when the scanner kept it, to open this one relative to it.
+    std::shared_ptr<const UniqueFd> parent = nullptr;
 };
 
 // Grows the node arrays while a scan runs; not thread-safe (the scanner holds a lock).
