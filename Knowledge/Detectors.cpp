@@ -511,7 +511,7 @@ void Detectors::checkDeviceBackup(int64_t days, Finding& finding) {
         finding.issues.push_back(
             makeIssue(Issue::Kind::unused, "Last backup " + formatMonthYear(*date),
                       "Device backups older than " + formatAge(days),
-                      "Old backups of devices you may no longer have. Check in Finder (select "
+                      "Old backups of devices you may no longer have. Check in the file manager (select "
                       "the device \u203A Manage Backups) before deleting."));
     }
 }
