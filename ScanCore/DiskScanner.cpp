@@ -183,11 +183,10 @@ class DiskScanner::Run {
             }
             const int parentFd = item->parent ? item->parent->get() : -1;
             UniqueFd folder;
-            if (!options.oneAtATimePaths.empty() && isOneAtATime(options.oneAtATimePaths, item->path)) {
-                std::lock_guard gate(scanner_.oneAtATime_);
-                listDirectory(item->path, {buffer.get(), listingBufferSize}, context, listing, parentFd,
-                              &folder);
-            } else {
+            {
+                std::unique_lock<std::mutex> gate;
+                if (!options.oneAtATimePaths.empty() && isOneAtATime(options.oneAtATimePaths, item->path))
+                    gate = std::unique_lock(scanner_.oneAtATime_);
                 listDirectory(item->path, {buffer.get(), listingBufferSize}, context, listing, parentFd,
                               &folder);
             }
