@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -211,16 +210,8 @@ Environment ShellCommand::processEnvironment() {
 }
 
 std::optional<std::string> ShellCommand::loginShell() {
-    long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
-           buffer.size() < (1u << 20))
-        buffer.resize(buffer.size() * 2);
-    if (!found || !found->pw_shell || !*found->pw_shell) return std::nullopt;
-    std::string shell = found->pw_shell;
-    if (!isExecutableFile(shell)) return std::nullopt;
+    std::string shell = quill::loginShell();
+    if (shell.empty() || !isExecutableFile(shell)) return std::nullopt;
     return shell;
 }
 

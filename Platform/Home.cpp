@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -11,7 +12,13 @@ namespace quill {
 
 namespace {
 
-std::string passwdHome(bool byName, const std::string& name) {
+struct PasswdEntry {
+    std::string home;
+    std::string shell;
+};
+
+// The password-database entry of a named user, or of this process's user.
+std::optional<PasswdEntry> passwdEntry(bool byName, const std::string& name) {
     long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 16384);
     passwd entry{};
@@ -25,8 +32,13 @@ std::string passwdHome(bool byName, const std::string& name) {
         }
         break;
     }
-    if (!result || !result->pw_dir || !*result->pw_dir) return {};
-    return result->pw_dir;
+    if (!result) return std::nullopt;
+    return PasswdEntry{result->pw_dir ? result->pw_dir : "", result->pw_shell ? result->pw_shell : ""};
+}
+
+std::string passwdHome(bool byName, const std::string& name) {
+    auto entry = passwdEntry(byName, name);
+    return entry ? entry->home : std::string();
 }
 
 } // namespace
@@ -47,6 +59,11 @@ const std::string& homeFolder() {
         return resolved.empty() ? raw : resolved;
     }();
     return home;
+}
+
+std::string loginShell() {
+    auto entry = passwdEntry(false, {});
+    return entry ? entry->shell : std::string();
 }
 
 std::string homeFolderOf(const std::string& userName) {

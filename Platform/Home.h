@@ -8,6 +8,9 @@ namespace quill {
 // (falling back to $HOME, then "/"). Read once per process.
 const std::string& homeFolder();
 
+// This process's user's login shell from the password database; empty when it has none.
+std::string loginShell();
+
 // The home folder of a named user, resolved; empty when the user is unknown.
 std::string homeFolderOf(const std::string& userName);
 
