@@ -166,7 +166,7 @@ std::optional<KnowledgeReport::Covering> KnowledgeReport::findingCovering(NodeId
                                                                           const FileTree& tree) const {
     std::optional<NodeId> current = node;
     while (current) {
-        if (const Finding* found = finding(*current)) return Covering{*found, *current != node};
+        if (const Finding* found = finding(*current)) return Covering{found, *current != node};
         current = tree.parent(*current);
     }
     return std::nullopt;

@@ -97,8 +97,9 @@ struct HiddenSuggestions {
 // The result of evaluating the rules against one tree. Built once, never edited.
 class KnowledgeReport {
   public:
+    // Points into the report, so it lives as long as the report does.
     struct Covering {
-        Finding finding;
+        const Finding* finding = nullptr;
         bool isAncestor = false;
     };
 

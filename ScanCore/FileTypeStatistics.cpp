@@ -37,6 +37,23 @@ std::string FileTypeStatistics::extensionText(uint64_t code) {
     return repairUtf8(bytes);
 }
 
+namespace {
+
+// Nodes removed themselves or below a removed folder, in one pass (a parent's id is smaller
+// than its children's); empty when nothing was removed.
+std::vector<bool> removedNodes(const FileTree& tree) {
+    const auto& flags = tree.nodeFlags();
+    if (std::none_of(flags.begin(), flags.end(), [](NodeFlags f) { return f.contains(NodeFlags::removed); }))
+        return {};
+    const auto& parents = tree.parentIDs();
+    std::vector<bool> removed(flags.size(), false);
+    for (size_t node = 1; node < flags.size(); ++node)
+        removed[node] = flags[node].contains(NodeFlags::removed) || removed[parents[node]];
+    return removed;
+}
+
+} // namespace
+
 FileTypeStatistics::FileTypeStatistics(const FileTree& tree) {
     const NodeId count = tree.nodeCount();
     const auto& kinds = tree.kinds();
@@ -49,9 +66,11 @@ FileTypeStatistics::FileTypeStatistics(const FileTree& tree) {
     std::vector<int64_t> counts{0};
     uint64_t lastCode = 0;
     uint16_t lastIndex = 0;
+    const std::vector<bool> removed = removedNodes(tree);
     for (NodeId node = 1; node < count; ++node) {
         NodeKind kind = kinds[node];
         if (kind != NodeKind::file && kind != NodeKind::symlink) continue;
+        if (!removed.empty() && removed[node]) continue;
         uint64_t code = extensionCode(tree.nameBytes(node));
         uint16_t index;
         if (code == lastCode) {

@@ -40,11 +40,11 @@ TEST(KnowledgeReport, FindingLookupsWalkUpToTheNearestFinding) {
 
     auto covering = report.findingCovering(b, tree);
     ASSERT_TRUE(covering);
-    EXPECT_EQ(covering->finding.node, b);
+    EXPECT_EQ(covering->finding->node, b);
     EXPECT_FALSE(covering->isAncestor);
     covering = report.findingCovering(c, tree);
     ASSERT_TRUE(covering);
-    EXPECT_EQ(covering->finding.node, a);
+    EXPECT_EQ(covering->finding->node, a);
     EXPECT_TRUE(covering->isAncestor);
     EXPECT_FALSE(report.findingCovering(d, tree));
     EXPECT_FALSE(report.findingCovering(0, tree));

@@ -1,0 +1,7 @@
+#include "App/MainWindow/FileOutlineView.h"
+
+namespace quill {
+
+FileOutlineView::FileOutlineView(AppModel*, QWidget* parent) : QWidget(parent) {}
+
+} // namespace quill

@@ -1,0 +1,7 @@
+#include "App/MainWindow/FileTypeLegend.h"
+
+namespace quill {
+
+FileTypeLegend::FileTypeLegend(AppModel*, QWidget* parent) : QWidget(parent) {}
+
+} // namespace quill

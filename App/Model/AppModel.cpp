@@ -1,0 +1,688 @@
+#include "App/Model/AppModel.h"
+
+#include "App/Model/Settings.h"
+#include "App/Model/ToolRunner.h"
+#include "Cleanup/ActionLog.h"
+#include "Knowledge/KnowledgeBase.h"
+#include "Platform/Home.h"
+#include "Platform/MountTable.h"
+#include "Platform/Processors.h"
+#include "Platform/VolumeCapacity.h"
+
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <chrono>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quill {
+
+namespace {
+
+// What the scan's worker hands back.
+struct ScanOutcome {
+    FileTree tree;
+    std::shared_ptr<const FileTypeStatistics> fileTypes;
+    std::shared_ptr<const CleanupGuard> guard;
+};
+
+struct RecountOutcome {
+    std::shared_ptr<const FileTypeStatistics> fileTypes;
+};
+
+// The shipped rules, read once per process on the first analysis's thread; an empty list
+// when they cannot be read.
+const std::vector<Rule>& loadedRules() {
+    static const std::vector<Rule> rules = [] {
+        try {
+            return KnowledgeBase::resourceRules();
+        } catch (const std::exception&) {
+            return std::vector<Rule>();
+        }
+    }();
+    return rules;
+}
+
+// The analysis may wait on tools and walks the whole tree: below the window's work.
+void lowerThisThreadsPriority() {
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+}
+
+AppModel::Services completed(AppModel::Services services) {
+    if (!services.desktop) services.desktop = Desktop::system();
+    if (!services.fullDiskAccessProbe) services.fullDiskAccessProbe = probeFullDiskAccess;
+    if (services.home.empty()) services.home = homeFolder();
+    if (!services.makeGuard) services.makeGuard = [](const std::string& home) { return CleanupGuard(home); };
+    if (!services.processorCount)
+        services.processorCount = [] { return static_cast<int64_t>(activeProcessorCount()); };
+    return services;
+}
+
+QByteArray bytes(const std::string& text) {
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+bool probeFullDiskAccess() {
+    return true;
+}
+
+AppModel::AppModel(QObject* parent) : AppModel(Services(), parent) {}
+
+AppModel::AppModel(Services services, QObject* parent)
+    : QObject(parent), services_(completed(std::move(services))), tools_(std::make_shared<CancelToken>()) {
+    hasFullDiskAccess_ = services_.fullDiskAccessProbe();
+    showsCacheRecommendations_ = storedBool("showsCacheRecommendations").value_or(true);
+    hidden_ = HiddenList::load();
+    minimumRecommendationSize_ = storedMinimumRecommendationSize();
+    scanToken_ = QUuid::createUuid();
+    // One scan at a time, plus its statistics; analyses and recounts may overlap briefly.
+    scanPool_.setMaxThreadCount(2);
+    utilityPool_.setMaxThreadCount(2);
+}
+
+AppModel::~AppModel() {
+    shutdown();
+}
+
+void AppModel::shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    newToken();
+    if (scanner_) scanner_->cancel();
+    if (phase_.scanner) phase_.scanner->cancel();
+    tools_->cancel();
+    scanPool_.waitForDone();
+    utilityPool_.waitForDone();
+}
+
+bool AppModel::isBusy() const {
+    return scanPool_.activeThreadCount() > 0 || utilityPool_.activeThreadCount() > 0;
+}
+
+// ---- fields ---------------------------------------------------------------------------
+
+void AppModel::setPhase(Phase phase) {
+    phase_ = std::move(phase);
+    emit phaseChanged();
+}
+
+void AppModel::setKnowledge(std::shared_ptr<const KnowledgeReport> report) {
+    knowledge_ = std::move(report);
+    emit knowledgeChanged();
+}
+
+void AppModel::newToken() {
+    scanToken_ = QUuid::createUuid();
+    emit scanTokenChanged();
+}
+
+void AppModel::setShowingCleanup(bool value) {
+    if (showingCleanup_ == value) return;
+    showingCleanup_ = value;
+    emit showingCleanupChanged();
+}
+
+void AppModel::setCommandToRun(std::optional<PendingCommand> value) {
+    commandToRun_ = std::move(value);
+    emit commandToRunChanged();
+}
+
+void AppModel::setSelection(std::optional<NodeId> value) {
+    if (selection_ == value) return;
+    selection_ = value;
+    emit selectionChanged();
+}
+
+void AppModel::setTreemapRootValue(NodeId value) {
+    if (treemapRoot_ == value) return;
+    treemapRoot_ = value;
+    emit treemapRootChanged();
+}
+
+void AppModel::setTreemapRoot(NodeId value) {
+    setTreemapRootValue(value);
+}
+
+void AppModel::setHighlightedType(std::optional<int64_t> value) {
+    if (highlightedType_ == value) return;
+    highlightedType_ = value;
+    emit highlightedTypeChanged();
+}
+
+void AppModel::setHoveredNode(std::optional<NodeId> value) {
+    if (hoveredNode_ == value) return;
+    hoveredNode_ = value;
+    emit hoveredNodeChanged();
+}
+
+void AppModel::setPreviewPath(std::optional<std::string> value) {
+    if (previewPath_ == value) return;
+    previewPath_ = std::move(value);
+    emit previewPathChanged();
+}
+
+void AppModel::setShowInspector(bool value) {
+    bool wasShown = showInspector_;
+    if (showInspector_ != value) {
+        showInspector_ = value;
+        emit showInspectorChanged();
+    }
+    if (wasShown && !value && !inspectorClosedByUser_) {
+        inspectorClosedByUser_ = true;
+        emit inspectorClosedByUserChanged();
+    }
+}
+
+void AppModel::dismissNotice(const QString& key) {
+    if (dismissedNotices_.contains(key)) return;
+    dismissedNotices_.insert(key);
+    emit dismissedNoticesChanged();
+}
+
+void AppModel::setChoosingFolder(bool value) {
+    if (choosingFolder_ == value) return;
+    choosingFolder_ = value;
+    emit choosingFolderChanged();
+}
+
+void AppModel::setHasFullDiskAccess(bool value) {
+    if (hasFullDiskAccess_ == value) return;
+    hasFullDiskAccess_ = value;
+    emit hasFullDiskAccessChanged();
+}
+
+void AppModel::setShowsCacheRecommendations(bool value) {
+    appSettings().setValue("showsCacheRecommendations", value);
+    if (showsCacheRecommendations_ == value) return;
+    showsCacheRecommendations_ = value;
+    emit showsCacheRecommendationsChanged();
+}
+
+void AppModel::setMinimumRecommendationSize(uint64_t value) {
+    appSettings().setValue("minimumRecommendationSize", QVariant::fromValue<qulonglong>(value));
+    if (minimumRecommendationSize_ == value) return;
+    minimumRecommendationSize_ = value;
+    emit minimumRecommendationSizeChanged();
+    refreshKnowledge();
+}
+
+void AppModel::setHidden(HiddenList value) {
+    if (hidden_ == value) return;
+    hidden_ = std::move(value);
+    emit hiddenChanged();
+}
+
+QString AppModel::unreadableExplanation() const {
+    if (scannedWithFullDiskAccess_) return tr("Protected by the system. Your user can't read it.");
+    if (hasFullDiskAccess_)
+        return tr("Couldn't be read. Full Disk Access is granted now, so scan again to include it.");
+    return tr("Couldn't be read. Grant Full Disk Access and scan again to include it.");
+}
+
+// ---- scan lifecycle -------------------------------------------------------------------
+
+void AppModel::refreshFullDiskAccess() {
+    setHasFullDiskAccess(services_.fullDiskAccessProbe());
+}
+
+void AppModel::startScan(const std::string& path) {
+    if (shutDown_) return;
+    if (scanner_) scanner_->cancel();
+    refreshFullDiskAccess();
+
+    ScanOptions options;
+    int64_t processors = std::min<int64_t>(services_.processorCount(), 4);
+    options.threadCount = processors >= 2 ? processors : 1;
+    options.crossMountPoints = false;
+    options.unreadablePathLimit = 1000;
+    // Linux has no privacy-protected folders, so nothing is read one at a time.
+    if (!hasFullDiskAccess_) options.oneAtATimePaths = {};
+
+    std::shared_ptr<DiskScanner> scanner;
+    try {
+        scanner = std::make_shared<DiskScanner>(path, options);
+    } catch (const ScanError& error) {
+        newToken();
+        Phase failed;
+        failed.kind = Phase::Kind::failed;
+        failed.message = QString::fromStdString(error.what());
+        setPhase(std::move(failed));
+        return;
+    }
+
+    newToken();
+    const QUuid token = scanToken_;
+    if (lastScanPath_ != scanner->rootPath()) {
+        lastScanPath_ = scanner->rootPath();
+        emit lastScanPathChanged();
+    }
+    if (scannedWithFullDiskAccess_ != hasFullDiskAccess_) {
+        scannedWithFullDiskAccess_ = hasFullDiskAccess_;
+        emit scannedWithFullDiskAccessChanged();
+    }
+    scanner_ = scanner;
+    Phase scanning;
+    scanning.kind = Phase::Kind::scanning;
+    scanning.scanner = scanner;
+    scanning.estimate = makeScanEstimate(scanner->rootPath());
+    setPhase(std::move(scanning));
+
+    auto makeGuard = services_.makeGuard;
+    std::string home = services_.home;
+    QtConcurrent::run(&scanPool_, [scanner, makeGuard, home] {
+        ScanOutcome outcome;
+        outcome.tree = scanner->scan();
+        outcome.fileTypes = std::make_shared<const FileTypeStatistics>(outcome.tree);
+        outcome.guard = std::make_shared<const CleanupGuard>(makeGuard(home));
+        return outcome;
+    }).then(this, [this, token, scanner](ScanOutcome outcome) {
+        if (scanner_ == scanner) scanner_.reset();
+        if (scanToken_ != token) return;
+        applyScanResults(outcome.tree, std::move(outcome.fileTypes), std::move(outcome.guard));
+        evaluateKnowledge(std::move(outcome.tree), token);
+    });
+}
+
+void AppModel::stopScan() {
+    if (scanner_) scanner_->cancel();
+}
+
+ScanEstimate AppModel::makeScanEstimate(const std::string& path) const {
+    ScanEstimate estimate;
+    estimate.started = QDateTime::currentDateTime();
+    // A mount point of the mount table is the root of a volume; its used blocks are what
+    // the scan will find (root's reserve is free space nobody's files fill).
+    MountTable mounts = MountTable::read();
+    if (!mounts.isMountPoint(path)) return estimate;
+    if (auto capacity = volumeCapacity(path)) estimate.expectedBytes = capacity->used;
+    return estimate;
+}
+
+void AppModel::applyScanResults(FileTree tree, std::shared_ptr<const FileTypeStatistics> fileTypes,
+                                std::shared_ptr<const CleanupGuard> guard) {
+    tree_ = std::move(tree);
+    emit treeChanged();
+    fileTypes_ = std::move(fileTypes);
+    emit fileTypesChanged();
+    guard_ =
+        guard ? std::move(guard) : std::make_shared<const CleanupGuard>(services_.makeGuard(services_.home));
+    setKnowledge(nullptr);
+
+    setSelection(std::nullopt);
+    setTreemapRootValue(0);
+    setHighlightedType(std::nullopt);
+    setHoveredNode(std::nullopt);
+    setPreviewPath(std::nullopt);
+
+    setShowInspector(false);
+    if (inspectorClosedByUser_) {
+        inspectorClosedByUser_ = false;
+        emit inspectorClosedByUserChanged();
+    }
+    if (!dismissedNotices_.isEmpty()) {
+        dismissedNotices_.clear();
+        emit dismissedNoticesChanged();
+    }
+    basket_.clear();
+    rebuildBasketIndex();
+    emit basketChanged();
+    // A "Clean Up…" chosen while the scan ran must not open the sheet over the new result.
+    setShowingCleanup(false);
+
+    ++scanID_;
+    emit scanIDChanged();
+    Phase ready;
+    ready.kind = Phase::Kind::ready;
+    setPhase(std::move(ready));
+}
+
+void AppModel::evaluateKnowledge(FileTree tree, QUuid token) {
+    if (shutDown_) return;
+    const uint64_t minimumSize = minimumRecommendationSize_;
+    const HiddenSuggestions hiddenAtStart = hidden_.suggestions();
+    const std::string home = services_.home;
+    auto tools = tools_;
+    auto shared = std::make_shared<const FileTree>(std::move(tree));
+    QtConcurrent::run(&utilityPool_, [shared, minimumSize, hiddenAtStart, home, tools] {
+        lowerThisThreadsPriority();
+        const std::vector<Rule>& rules = loadedRules();
+        try {
+            KnowledgeEnvironment environment(home, std::nullopt, std::chrono::system_clock::now(),
+                                             std::make_shared<ToolRunner>(tools));
+            return std::make_shared<const KnowledgeReport>(
+                KnowledgeBase::analyze(*shared, rules, environment, minimumSize, hiddenAtStart));
+        } catch (const std::exception&) {
+            return std::make_shared<const KnowledgeReport>(KnowledgeReport::empty());
+        }
+    }).then(this, [this, token, shared, hiddenAtStart](std::shared_ptr<const KnowledgeReport> report) {
+        if (scanToken_ != token) return;
+        HiddenSuggestions hiddenNow = hidden_.suggestions();
+        if (hiddenNow == hiddenAtStart) {
+            setKnowledge(std::move(report));
+        } else {
+            setKnowledge(std::make_shared<const KnowledgeReport>(report->regrouped(hiddenNow, *shared)));
+        }
+    });
+}
+
+void AppModel::refreshKnowledge() {
+    if (!tree_ || !phase_.is(Phase::Kind::ready)) return;
+    newToken();
+    setKnowledge(nullptr);
+    evaluateKnowledge(*tree_, scanToken_);
+}
+
+void AppModel::goToStart() {
+    if (scanner_) scanner_->cancel();
+    scanner_.reset();
+    newToken();
+    tree_.reset();
+    emit treeChanged();
+    fileTypes_.reset();
+    emit fileTypesChanged();
+    setKnowledge(nullptr);
+    setSelection(std::nullopt);
+    if (!basket_.empty()) {
+        basket_.clear();
+        rebuildBasketIndex();
+        emit basketChanged();
+    }
+    setShowingCleanup(false);
+    Phase start;
+    start.kind = Phase::Kind::start;
+    setPhase(std::move(start));
+}
+
+// ---- hidden lists ---------------------------------------------------------------------
+
+void AppModel::hideRecommendation(const Recommendation& recommendation) {
+    hidden_.recommendations[QString::fromStdString(recommendation.id)] =
+        QString::fromStdString(recommendation.title);
+    emit hiddenChanged();
+    saveHiddenAndRefilter();
+}
+
+void AppModel::hideFolder(const Finding& finding, const Recommendation& recommendation) {
+    if (!tree_) return;
+    hidden_.folders[tree_->bytePath(finding.node)] = QString::fromStdString(recommendation.title);
+    emit hiddenChanged();
+    saveHiddenAndRefilter();
+}
+
+void AppModel::unhideRecommendation(const QString& id) {
+    if (hidden_.recommendations.erase(id) > 0) emit hiddenChanged();
+    saveHiddenAndRefilter();
+}
+
+void AppModel::unhideFolder(const std::string& path) {
+    if (hidden_.folders.erase(path) > 0) emit hiddenChanged();
+    saveHiddenAndRefilter();
+}
+
+void AppModel::saveHiddenAndRefilter() {
+    HiddenList::save(hidden_);
+    if (tree_ && knowledge_)
+        setKnowledge(
+            std::make_shared<const KnowledgeReport>(knowledge_->regrouped(hidden_.suggestions(), *tree_)));
+}
+
+// ---- navigation -----------------------------------------------------------------------
+
+std::optional<NodeId> AppModel::nodeOrSelection(std::optional<NodeId> node) const {
+    return node ? node : selection_;
+}
+
+void AppModel::select(std::optional<NodeId> node) {
+    setSelection(node);
+    if (!node) return;
+    if (!showInspector_ && !inspectorClosedByUser_) setShowInspector(true);
+    if (!tree_ || tree_->isDescendant(*node, treemapRoot_)) return;
+    NodeId candidate = treemapRoot_;
+    while (!tree_->isDescendant(*node, candidate)) {
+        auto parent = tree_->parent(candidate);
+        if (!parent) break;
+        candidate = *parent;
+    }
+    setTreemapRootValue(candidate);
+}
+
+void AppModel::zoomTo(NodeId node) {
+    if (!tree_ || tree_->kind(node) != NodeKind::directory || tree_->children(node).empty() ||
+        node == treemapRoot_)
+        return;
+    setTreemapRootValue(node);
+}
+
+std::optional<NodeId> AppModel::zoomInTarget() const {
+    if (!tree_ || !selection_) return std::nullopt;
+    std::vector<NodeId> path = tree_->ancestors(*selection_);
+    auto at = std::find(path.begin(), path.end(), treemapRoot_);
+    if (at == path.end() || at + 1 == path.end()) return std::nullopt;
+    NodeId next = *(at + 1);
+    if (tree_->kind(next) != NodeKind::directory || tree_->children(next).empty()) return std::nullopt;
+    return next;
+}
+
+bool AppModel::canZoomOut() const {
+    return tree_ && treemapRoot_ != 0;
+}
+
+void AppModel::zoomOut() {
+    if (!tree_) return;
+    if (auto parent = tree_->parent(treemapRoot_); parent && *parent != treemapRoot_)
+        setTreemapRootValue(*parent);
+}
+
+void AppModel::zoomToTop() {
+    if (tree_ && treemapRoot_ != 0) setTreemapRootValue(0);
+}
+
+void AppModel::revealInFinder(std::optional<NodeId> node) {
+    node = nodeOrSelection(node);
+    if (!tree_ || !node) return;
+    QByteArray path = bytes(tree_->bytePath(*node));
+    if (tree_->kind(*node) == NodeKind::directory)
+        services_.desktop->showFolder(path);
+    else
+        services_.desktop->showItems(path);
+}
+
+void AppModel::showInFinder(std::optional<NodeId> node) {
+    node = nodeOrSelection(node);
+    if (!tree_ || !node) return;
+    services_.desktop->showItems(bytes(tree_->bytePath(*node)));
+}
+
+void AppModel::toggleQuickLook(std::optional<NodeId> node) {
+    if (previewPath_) {
+        setPreviewPath(std::nullopt);
+        return;
+    }
+    node = nodeOrSelection(node);
+    if (!tree_ || !node) return;
+    setPreviewPath(tree_->bytePath(*node));
+}
+
+void AppModel::copyPath(std::optional<NodeId> node) {
+    node = nodeOrSelection(node);
+    if (!tree_ || !node) return;
+    services_.desktop->copyText(QString::fromStdString(tree_->path(*node)));
+}
+
+// Linux grants no more than the user's permissions, so there is no access pane to open.
+void AppModel::openFullDiskAccessSettings() {}
+
+void AppModel::revealCleanupLog() {
+    const std::string& file = ActionLog::shared().path();
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0) {
+        services_.desktop->showItems(bytes(file));
+        return;
+    }
+    // The folder two levels above the log: ~/.local/state when the log is
+    // ~/.local/state/Quillstead/Cleanup.log.
+    std::string folder = file;
+    for (int level = 0; level < 2; ++level) {
+        size_t slash = folder.rfind('/');
+        folder = slash == 0 || slash == std::string::npos ? std::string("/") : folder.substr(0, slash);
+    }
+    services_.desktop->showFolder(bytes(folder));
+}
+
+// ---- Clean Up list --------------------------------------------------------------------
+
+std::optional<QString> AppModel::cleanupRefusal(NodeId node) const {
+    if (!tree_) return tr("Nothing scanned.");
+    if (!guard_) return std::nullopt;
+    if (auto reason = guard_->reasonForNode(node, *tree_)) return QString::fromStdString(*reason);
+    return std::nullopt;
+}
+
+const CleanupItem* AppModel::basketItem(NodeId node) const {
+    if (!tree_ || basket_.empty()) return nullptr;
+    // No item lies inside another, so at most one item is the node or one of its ancestors.
+    std::optional<NodeId> current = node;
+    while (current) {
+        if (auto it = basketIndex_.find(*current); it != basketIndex_.end()) return &basket_[it->second];
+        current = tree_->parent(*current);
+    }
+    return nullptr;
+}
+
+uint64_t AppModel::basketTotal() const {
+    uint64_t total = 0;
+    for (const CleanupItem& item : basket_)
+        total += item.size;
+    return total;
+}
+
+bool AppModel::canAddToBasket(NodeId node) const {
+    return !cleanupRefusal(node) && !basketItem(node);
+}
+
+void AppModel::rebuildBasketIndex() {
+    basketIndex_.clear();
+    basketBelow_.clear();
+    for (size_t i = 0; i < basket_.size(); ++i) {
+        NodeId node = basket_[i].node;
+        basketIndex_.emplace(node, i);
+        if (tree_)
+            for (auto up = tree_->parent(node); up; up = tree_->parent(*up))
+                ++basketBelow_[*up];
+    }
+}
+
+void AppModel::addToBasket(const std::vector<NodeId>& nodes) {
+    if (!tree_) return;
+    bool changed = false;
+    for (NodeId node : nodes) {
+        if (cleanupRefusal(node) || basketItem(node)) continue;
+        // Items inside the node give way to one item for the node.
+        if (auto below = basketBelow_.find(node); below != basketBelow_.end() && below->second > 0) {
+            std::erase_if(basket_,
+                          [&](const CleanupItem& item) { return tree_->isDescendant(item.node, node); });
+            rebuildBasketIndex();
+        }
+        std::optional<KnowledgeReport::Covering> covering;
+        if (knowledge_) covering = knowledge_->findingCovering(node, *tree_);
+        CleanupItem item;
+        item.node = node;
+        item.path = tree_->bytePath(node);
+        item.title = covering && !covering->isAncestor ? covering->finding->title() : tree_->name(node);
+        item.size = tree_->allocatedSize(node);
+        if (covering) item.safety = covering->finding->rule.safety;
+        item.method = RemovalMethod::trash;
+        if (storedBool("deletesSafeItemsImmediately").value_or(false) && item.allowsDelete())
+            item.method = RemovalMethod::delete_;
+        basketIndex_.emplace(node, basket_.size());
+        for (auto up = tree_->parent(node); up; up = tree_->parent(*up))
+            ++basketBelow_[*up];
+        basket_.push_back(std::move(item));
+        changed = true;
+    }
+    if (changed) emit basketChanged();
+}
+
+void AppModel::removeFromBasket(NodeId node) {
+    if (!basketIndex_.contains(node)) return;
+    std::erase_if(basket_, [node](const CleanupItem& item) { return item.node == node; });
+    rebuildBasketIndex();
+    emit basketChanged();
+}
+
+void AppModel::setRemovalMethod(RemovalMethod method, NodeId node) {
+    auto it = basketIndex_.find(node);
+    if (it == basketIndex_.end()) return;
+    CleanupItem& item = basket_[it->second];
+    if (!item.allows(method) || item.method == method) return;
+    item.method = method;
+    emit basketChanged();
+}
+
+void AppModel::toggleBasket(std::optional<NodeId> node) {
+    node = nodeOrSelection(node);
+    if (!node) return;
+    if (basketIndex_.contains(*node))
+        removeFromBasket(*node);
+    else
+        addToBasket({*node});
+}
+
+void AppModel::applyRemovalResults(const std::vector<CleanupResult>& results, int64_t forScanID) {
+    // A removal that finishes after another scan was applied is only in the action log.
+    if (!tree_ || forScanID != scanID_) return;
+    std::vector<NodeId> removed;
+    for (const CleanupResult& result : results) {
+        if (!result.outcome.isRemoved()) continue;
+        NodeId node = result.item.node;
+        if (node <= 0 || node >= tree_->nodeCount() || tree_->isRemoved(node)) continue;
+        if (tree_->bytePath(node) != result.item.path) continue;
+        removed.push_back(node);
+    }
+    if (removed.empty()) return;
+
+    FileTree edited = *tree_;
+    for (NodeId node : removed)
+        edited.markRemoved(node);
+    std::unordered_set<NodeId> gone(removed.begin(), removed.end());
+    std::erase_if(basket_, [&](const CleanupItem& item) { return gone.contains(item.node); });
+    tree_ = std::move(edited);
+    rebuildBasketIndex();
+    emit basketChanged();
+    emit treeChanged();
+
+    if (selection_ && tree_->isRemoved(*selection_)) setSelection(std::nullopt);
+    NodeId root = treemapRoot_;
+    while (tree_->isRemoved(root))
+        if (auto parent = tree_->parent(root))
+            root = *parent;
+        else
+            break;
+    setTreemapRootValue(root);
+    setHoveredNode(std::nullopt);
+    setHighlightedType(std::nullopt);
+
+    ++treeRevision_;
+    emit treeRevisionChanged();
+    newToken();
+    setKnowledge(nullptr);
+    startRecount(scanToken_);
+}
+
+void AppModel::startRecount(QUuid token) {
+    auto tree = std::make_shared<const FileTree>(*tree_);
+    QtConcurrent::run(&scanPool_, [tree] {
+        return std::make_shared<const FileTypeStatistics>(*tree);
+    }).then(this, [this, token, tree](std::shared_ptr<const FileTypeStatistics> fileTypes) {
+        if (scanToken_ != token) return;
+        fileTypes_ = std::move(fileTypes);
+        emit fileTypesChanged();
+        evaluateKnowledge(*tree, token);
+    });
+}
+
+} // namespace quill

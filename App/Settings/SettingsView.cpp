@@ -1,0 +1,7 @@
+#include "App/Settings/SettingsView.h"
+
+namespace quill {
+
+SettingsView::SettingsView(AppModel*, QWidget* parent) : QWidget(parent) {}
+
+} // namespace quill

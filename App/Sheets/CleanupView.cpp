@@ -1,0 +1,7 @@
+#include "App/Sheets/CleanupView.h"
+
+namespace quill {
+
+CleanupView::CleanupView(AppModel*, QWidget* parent) : QDialog(parent) {}
+
+} // namespace quill

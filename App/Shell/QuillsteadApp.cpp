@@ -1,0 +1,7 @@
+#include "App/Shell/QuillsteadApp.h"
+
+namespace quill {
+
+QuillsteadApp::QuillsteadApp(QObject* parent) : QObject(parent) {}
+
+} // namespace quill

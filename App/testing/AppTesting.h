@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <functional>
+
+namespace quill::testing {
+
+// The temporary folder that stands in for the home of this test binary: settings, the action
+// log and the Trash live below it (XDG_CONFIG_HOME, XDG_STATE_HOME and XDG_DATA_HOME point there).
+const QString& testHome();
+
+// Empties the settings store (a fresh temporary settings file for the next test).
+void resetSettings();
+
+// Runs the event loop until `done` holds or the time is up; the result of `done`.
+bool waitUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+} // namespace quill::testing
