@@ -1,0 +1,127 @@
+#include "App/Recommendations/CommandRow.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quill {
+
+namespace {
+
+std::chrono::milliseconds copiedShownFor{1500};
+
+// The command bar: a rounded, lightly filled rectangle behind the command and its buttons.
+class CommandBar : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = palette().color(QPalette::WindowText);
+        fill.setAlphaF(0.07);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+};
+
+QToolButton* makeIconButton(QWidget* parent, const QString& iconName, const QString& label,
+                            const QString& help) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setIconSize(QSize(14, 14));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::TabFocus);
+    QIcon icon = QIcon::fromTheme(iconName);
+    if (icon.isNull()) button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setIcon(icon);
+    button->setText(label);
+    button->setAccessibleName(label);
+    button->setToolTip(help);
+    return button;
+}
+
+} // namespace
+
+void CommandRow::setCopiedInterval(std::chrono::milliseconds interval) {
+    copiedShownFor = interval;
+}
+std::chrono::milliseconds CommandRow::copiedInterval() {
+    return copiedShownFor;
+}
+
+CommandRow::CommandRow(AppModel* model, Rule::Command command, QWidget* parent)
+    : QWidget(parent), model_(model), command_(std::move(command)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(3);
+
+    auto* bar = new CommandBar(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(6);
+
+    text_ = new QLabel(QString::fromStdString(command_.command), bar);
+    text_->setTextFormat(Qt::PlainText);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text_->setWordWrap(true);
+    text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    text_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    row->addWidget(text_, 1, Qt::AlignTop);
+
+    copyButton_ = makeIconButton(bar, QStringLiteral("edit-copy"), tr("Copy"),
+                                 tr("Copy the command to paste it into Terminal"));
+    connect(copyButton_, &QToolButton::clicked, this, &CommandRow::copy);
+    row->addWidget(copyButton_, 0, Qt::AlignTop);
+
+    if (command_.isRunnable()) {
+        runButton_ =
+            makeIconButton(bar, QStringLiteral("media-playback-start"), tr("Run…"),
+                           tr("Run the command here; Quillstead asks first and shows what it prints"));
+        connect(runButton_, &QToolButton::clicked, this, &CommandRow::run);
+        row->addWidget(runButton_, 0, Qt::AlignTop);
+    }
+    column->addWidget(bar);
+
+    explanation_ = new QLabel(QString::fromStdString(command_.explanation), this);
+    explanation_->setTextFormat(Qt::PlainText);
+    explanation_->setWordWrap(true);
+    explanation_->setForegroundRole(QPalette::PlaceholderText);
+    QFont small = explanation_->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    explanation_->setFont(small);
+    column->addWidget(explanation_);
+}
+
+void CommandRow::copy() {
+    model_->desktop().copyText(QString::fromStdString(command_.command));
+    setCopied(true);
+    // Each press runs its own wait and nothing cancels it, so a second press never extends the first.
+    QTimer::singleShot(copiedShownFor, this, [this] { setCopied(false); });
+}
+
+void CommandRow::run() {
+    model_->setCommandToRun(PendingCommand{QUuid::createUuid(), command_});
+}
+
+void CommandRow::setCopied(bool value) {
+    if (copied_ == value) return;
+    copied_ = value;
+    const QString label = value ? tr("Copied") : tr("Copy");
+    copyButton_->setIcon(
+        QIcon::fromTheme(value ? QStringLiteral("object-select") : QStringLiteral("edit-copy")));
+    copyButton_->setText(label);
+    copyButton_->setAccessibleName(label);
+    emit copiedChanged(value);
+}
+
+} // namespace quill

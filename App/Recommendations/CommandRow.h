@@ -1,0 +1,49 @@
+#pragma once
+
+#include "App/Model/AppModel.h"
+#include "Knowledge/Rule.h"
+
+#include <QWidget>
+#include <chrono>
+
+class QLabel;
+class QToolButton;
+
+namespace quill {
+
+// One shell command of a rule: the command text (selectable, monospaced), a copy button and,
+// unless the command is marked not runnable, "Run…", which hands the command to the model;
+// the command sheet asks before anything runs. The explanation sits below the bar.
+class CommandRow : public QWidget {
+    Q_OBJECT
+
+  public:
+    CommandRow(AppModel* model, Rule::Command command, QWidget* parent = nullptr);
+
+    const Rule::Command& command() const { return command_; }
+    bool copied() const { return copied_; }
+
+    // How long the copy button shows "Copied"; tests shorten it.
+    static void setCopiedInterval(std::chrono::milliseconds interval);
+    static std::chrono::milliseconds copiedInterval();
+
+  public slots:
+    void copy();
+    void run();
+
+  signals:
+    void copiedChanged(bool copied);
+
+  private:
+    void setCopied(bool value);
+
+    AppModel* model_;
+    Rule::Command command_;
+    bool copied_ = false;
+    QLabel* text_ = nullptr;
+    QToolButton* copyButton_ = nullptr;
+    QToolButton* runButton_ = nullptr;
+    QLabel* explanation_ = nullptr;
+};
+
+} // namespace quill
