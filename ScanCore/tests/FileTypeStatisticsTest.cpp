@@ -62,6 +62,18 @@ TEST(FileTypeStatistics, GroupsSortsAndIndexes) {
     EXPECT_EQ(stats.typeIndex(*tree.childNamed(0, "dev.so")), std::nullopt) << "other objects have no type";
 }
 
+TEST(FileTypeStatistics, RemovedNodesAndEverythingBelowThemAreLeftOut) {
+    FileTree tree = makeTree("/r", {dir("d", {file("b.jpg", 5), dir("e", {file("c.png", 7)})}),
+                                    file("a.jpg", 10), file("z.txt", 3)});
+    tree.markRemoved(*tree.childNamed(0, "d"));
+    tree.markRemoved(*tree.childNamed(0, "z.txt"));
+    FileTypeStatistics stats(tree);
+    ASSERT_EQ(stats.types.size(), 1u);
+    EXPECT_EQ(stats.types[0].fileExtension, "jpg");
+    EXPECT_EQ(stats.types[0].fileCount, 1);
+    EXPECT_EQ(stats.types[0].allocatedSize, 10u);
+}
+
 TEST(FileTypeStatistics, FoldersOnlyAndTheCodeLimit) {
     FileTree folders = makeTree("/r", {dir("a", {dir("b")})});
     FileTypeStatistics empty(folders);
