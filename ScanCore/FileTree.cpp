@@ -136,26 +136,39 @@ std::vector<NodeId> FileTree::sortedChildren(NodeId node) const {
 }
 
 void FileTree::markRemoved(NodeId node) {
-    if (node == 0 || changed_->nodeFlags[node].contains(NodeFlags::removed)) return;
-    if (changed_.use_count() > 1) changed_ = std::make_shared<Changed>(*changed_);
-    Changed& c = *changed_;
-    uint64_t a = c.allocated[node];
-    uint64_t l = c.logical[node];
-    uint64_t count = fixed_->kinds[node] == NodeKind::directory ? c.fileCounts[node] : 1;
-    NodeId parentId = fixed_->parentID[node];
-    for (NodeId current = parentId;; current = fixed_->parentID[current]) {
-        c.allocated[current] -= std::min(a, c.allocated[current]);
-        c.logical[current] -= std::min(l, c.logical[current]);
-        c.fileCounts[current] -= static_cast<uint32_t>(std::min<uint64_t>(count, c.fileCounts[current]));
-        if (current == 0) break;
+    markRemoved(std::vector<NodeId>{node});
+}
+
+void FileTree::markRemoved(const std::vector<NodeId>& nodes) {
+    std::vector<NodeId> parents; // of the nodes that left, each once, to rebuild their children once
+    for (NodeId node : nodes) {
+        if (node <= 0 || node >= nodeCount() || changed_->nodeFlags[node].contains(NodeFlags::removed))
+            continue;
+        if (changed_.use_count() > 1) changed_ = std::make_shared<Changed>(*changed_);
+        Changed& c = *changed_;
+        uint64_t a = c.allocated[node];
+        uint64_t l = c.logical[node];
+        uint64_t count = fixed_->kinds[node] == NodeKind::directory ? c.fileCounts[node] : 1;
+        NodeId parentId = fixed_->parentID[node];
+        for (NodeId current = parentId;; current = fixed_->parentID[current]) {
+            c.allocated[current] -= std::min(a, c.allocated[current]);
+            c.logical[current] -= std::min(l, c.logical[current]);
+            c.fileCounts[current] -= static_cast<uint32_t>(std::min<uint64_t>(count, c.fileCounts[current]));
+            if (current == 0) break;
+        }
+        c.nodeFlags[node].insert(NodeFlags::removed);
+        parents.push_back(parentId);
     }
-    auto siblings = children(parentId);
-    auto remaining = std::make_shared<std::vector<NodeId>>();
-    remaining->reserve(siblings.size());
-    for (NodeId sibling : siblings)
-        if (sibling != node) remaining->push_back(sibling);
-    c.remainingChildren[parentId] = std::move(remaining);
-    c.nodeFlags[node].insert(NodeFlags::removed);
+    std::sort(parents.begin(), parents.end());
+    parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+    for (NodeId parentId : parents) {
+        auto siblings = children(parentId);
+        auto remaining = std::make_shared<std::vector<NodeId>>();
+        remaining->reserve(siblings.size());
+        for (NodeId sibling : siblings)
+            if (!changed_->nodeFlags[sibling].contains(NodeFlags::removed)) remaining->push_back(sibling);
+        changed_->remainingChildren[parentId] = std::move(remaining);
+    }
 }
 
 uint64_t FileTree::memoryEstimate() const {

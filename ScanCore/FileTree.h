@@ -217,6 +217,8 @@ class FileTree {
 
     // Takes a node out of its parent's children and its sizes out of every ancestor.
     void markRemoved(NodeId node);
+    // The same for many nodes, each parent's remaining children rebuilt once.
+    void markRemoved(const std::vector<NodeId>& nodes);
 
     uint64_t memoryEstimate() const;
 

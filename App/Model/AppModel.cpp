@@ -646,8 +646,7 @@ void AppModel::applyRemovalResults(const std::vector<CleanupResult>& results, in
     if (removed.empty()) return;
 
     FileTree edited = *tree_;
-    for (NodeId node : removed)
-        edited.markRemoved(node);
+    edited.markRemoved(removed);
     std::unordered_set<NodeId> gone(removed.begin(), removed.end());
     std::erase_if(basket_, [&](const CleanupItem& item) { return gone.contains(item.node); });
     tree_ = std::move(edited);
