@@ -79,8 +79,8 @@ AppModel::AppModel(Services services, QObject* parent)
     hidden_ = HiddenList::load();
     minimumRecommendationSize_ = storedMinimumRecommendationSize();
     scanToken_ = QUuid::createUuid();
-    // One scan at a time, plus its statistics; analyses and recounts may overlap briefly.
-    scanPool_.setMaxThreadCount(2);
+    // A scan (with its statistics), its volume estimate, and a cancelled scan still ending.
+    scanPool_.setMaxThreadCount(3);
     utilityPool_.setMaxThreadCount(2);
 }
 
@@ -268,8 +268,16 @@ void AppModel::startScan(const std::string& path) {
     Phase scanning;
     scanning.kind = Phase::Kind::scanning;
     scanning.scanner = scanner;
-    scanning.estimate = makeScanEstimate(scanner->rootPath());
+    scanning.estimate.started = QDateTime::currentDateTime();
     setPhase(std::move(scanning));
+    // The volume's capacity comes from the file system, which a dead network mount can hold up.
+    QtConcurrent::run(&scanPool_, [this, root = scanner->rootPath()] {
+        return makeScanEstimate(root);
+    }).then(this, [this, scanner](ScanEstimate estimate) {
+        if (phase_.scanner != scanner || !estimate.expectedBytes) return;
+        phase_.estimate.expectedBytes = estimate.expectedBytes;
+        emit phaseChanged();
+    });
 
     auto makeGuard = services_.makeGuard;
     std::string home = services_.home;
