@@ -13,7 +13,6 @@
 // program's own failures (a cancelled password prompt) from the command's.
 
 #include "Cleanup/TreeRemoval.h"
-#include "Platform/UniqueFd.h"
 
 #include <cerrno>
 #include <charconv>
@@ -73,20 +72,23 @@ int deleteEntry(char** args) {
         name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         return usage();
 
-    // Whatever the path leads to now, it must be the very folder and entry seen before.
-    quill::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    // The folder is walked again without following a link, and it and the entry must be the
+    // very objects seen before the password was asked for.
+    quill::ItemFolder item;
     struct stat seen {};
-    if (!fd || ::fstat(fd.get(), &seen) != 0 || seen.st_dev != folderDevice || seen.st_ino != folderInode) {
+    if (quill::openItemFolder(folder + "/" + name, item) || item.path != folder ||
+        ::fstat(item.fd.get(), &seen) != 0 || seen.st_dev != folderDevice || seen.st_ino != folderInode) {
         say(folderChanged);
         return 1;
     }
     struct stat entry {};
-    if (::fstatat(fd.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || entry.st_dev != device ||
+    if (::fstatat(item.fd.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || entry.st_dev != device ||
         entry.st_ino != inode) {
         say(folderChanged);
         return 1;
     }
-    if (std::error_code error = quill::removeTreeAt(fd.get(), name)) {
+    // The walk checks the entry again as it opens it, and empties the folder it opened.
+    if (std::error_code error = quill::removeItem(item, quill::FileIdentity{device, inode})) {
         std::printf("%s\n", error.message().c_str());
         return 1;
     }
