@@ -49,11 +49,21 @@ void say(const char* text) {
     std::fflush(stdout);
 }
 
+// What the root shell keeps of the environment: never a variable that makes bash or the
+// dynamic loader run something else (BASH_ENV, ENV, SHELLOPTS, LD_*...).
+bool keptVariable(std::string_view entry) {
+    constexpr std::string_view kept[] = {
+        "LANG=", "LANGUAGE=", "TERM=", "HOME=", "USER=", "LOGNAME=", "TZ=", "PKEXEC_UID="};
+    if (entry.starts_with("LC_") && entry.find('=') != std::string_view::npos) return true;
+    for (std::string_view name : kept)
+        if (entry.starts_with(name)) return true;
+    return false;
+}
+
 int runCommand(const char* command) {
-    // The environment the elevation program left, with our search path in place of any other.
     std::vector<char*> environment;
     for (char** entry = environ; entry && *entry; ++entry)
-        if (std::strncmp(*entry, "PATH=", 5) != 0) environment.push_back(*entry);
+        if (keptVariable(*entry)) environment.push_back(*entry);
     environment.push_back(const_cast<char*>(fixedPath));
     environment.push_back(nullptr);
     ::dup2(STDOUT_FILENO, STDERR_FILENO);
