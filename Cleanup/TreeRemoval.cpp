@@ -194,7 +194,7 @@ std::error_code openItemFolder(std::string_view path, ItemFolder& out, FolderWal
     out.path.clear();
     for (std::string_view piece : pieces)
         (out.path += '/') += piece;
-    if (out.path.empty()) out.path = "/";
+    if (out.path.empty()) out.path.push_back('/');
 
     constexpr int folderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     if (walk == FolderWalk::kernel) {
