@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <iterator>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,8 +17,12 @@ namespace quill {
 
 namespace {
 
+// A TAB or line feed would break the line into fields or lines, and a CR, ESC or other
+// control byte would rewrite what a terminal shows of it: all are written as escapes.
 void appendEscaped(std::string_view field, std::string& line) {
+    static constexpr char hex[] = "0123456789abcdef";
     for (char c : field) {
+        auto byte = static_cast<unsigned char>(c);
         switch (c) {
         case '\t':
             line += "\\t";
@@ -25,11 +30,20 @@ void appendEscaped(std::string_view field, std::string& line) {
         case '\n':
             line += "\\n";
             break;
+        case '\r':
+            line += "\\r";
+            break;
         case '\\':
             line += "\\\\";
             break;
         default:
-            line.push_back(c);
+            if (byte < 0x20 || byte == 0x7f) {
+                line += "\\x";
+                line.push_back(hex[byte >> 4]);
+                line.push_back(hex[byte & 15]);
+            } else {
+                line.push_back(c);
+            }
         }
     }
 }
@@ -75,12 +89,23 @@ void ActionLog::append(const std::vector<std::string>& fields) const {
     createParentFolders(path_);
     int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return;
-    // One write keeps the line whole; a short write (a full disk) loses the rest of it.
-    ssize_t written;
-    do {
-        written = ::write(fd, line.data(), line.size());
-    } while (written < 0 && errno == EINTR);
-    ::close(fd);
+    // The line goes whole or not at all: under the lock no other writer of ours appends, so a
+    // short write (a full disk, a size limit) can be cut off again at the old end.
+    ::flock(fd, LOCK_EX);
+    struct stat before {};
+    if (::fstat(fd, &before) == 0) {
+        size_t done = 0;
+        while (done < line.size()) {
+            ssize_t written = ::write(fd, line.data() + done, line.size() - done);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) break;
+            done += static_cast<size_t>(written);
+        }
+        if (done != line.size() && ::ftruncate(fd, before.st_size) != 0) {
+            // nothing more can be done: the log is best effort
+        }
+    }
+    ::close(fd); // and with it the lock
 }
 
 void ActionLog::recordRemoval(const CleanupResult& result, bool administrator) const {

@@ -13,7 +13,6 @@
 // program's own failures (a cancelled password prompt) from the command's.
 
 #include "Cleanup/TreeRemoval.h"
-#include "Platform/UniqueFd.h"
 
 #include <cerrno>
 #include <charconv>
@@ -50,11 +49,21 @@ void say(const char* text) {
     std::fflush(stdout);
 }
 
+// What the root shell keeps of the environment: never a variable that makes bash or the
+// dynamic loader run something else (BASH_ENV, ENV, SHELLOPTS, LD_*...).
+bool keptVariable(std::string_view entry) {
+    constexpr std::string_view kept[] = {
+        "LANG=", "LANGUAGE=", "TERM=", "HOME=", "USER=", "LOGNAME=", "TZ=", "PKEXEC_UID="};
+    if (entry.starts_with("LC_") && entry.find('=') != std::string_view::npos) return true;
+    for (std::string_view name : kept)
+        if (entry.starts_with(name)) return true;
+    return false;
+}
+
 int runCommand(const char* command) {
-    // The environment the elevation program left, with our search path in place of any other.
     std::vector<char*> environment;
     for (char** entry = environ; entry && *entry; ++entry)
-        if (std::strncmp(*entry, "PATH=", 5) != 0) environment.push_back(*entry);
+        if (keptVariable(*entry)) environment.push_back(*entry);
     environment.push_back(const_cast<char*>(fixedPath));
     environment.push_back(nullptr);
     ::dup2(STDOUT_FILENO, STDERR_FILENO);
@@ -73,20 +82,23 @@ int deleteEntry(char** args) {
         name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         return usage();
 
-    // Whatever the path leads to now, it must be the very folder and entry seen before.
-    quill::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    // The folder is walked again without following a link, and it and the entry must be the
+    // very objects seen before the password was asked for.
+    quill::ItemFolder item;
     struct stat seen {};
-    if (!fd || ::fstat(fd.get(), &seen) != 0 || seen.st_dev != folderDevice || seen.st_ino != folderInode) {
+    if (quill::openItemFolder(folder + "/" + name, item) || item.path != folder ||
+        ::fstat(item.fd.get(), &seen) != 0 || seen.st_dev != folderDevice || seen.st_ino != folderInode) {
         say(folderChanged);
         return 1;
     }
     struct stat entry {};
-    if (::fstatat(fd.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || entry.st_dev != device ||
+    if (::fstatat(item.fd.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || entry.st_dev != device ||
         entry.st_ino != inode) {
         say(folderChanged);
         return 1;
     }
-    if (std::error_code error = quill::removeTreeAt(fd.get(), name)) {
+    // The walk checks the entry again as it opens it, and empties the folder it opened.
+    if (std::error_code error = quill::removeItem(item, quill::FileIdentity{device, inode})) {
         std::printf("%s\n", error.message().c_str());
         return 1;
     }

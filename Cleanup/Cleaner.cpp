@@ -3,9 +3,11 @@
 #include "Cleanup/CleanupText.h"
 #include "Cleanup/TreeRemoval.h"
 #include "Platform/Home.h"
+#include "Platform/MountTable.h"
 #include "Platform/Utf8.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace quill {
@@ -13,6 +15,8 @@ namespace quill {
 namespace {
 
 constexpr std::string_view goneText = "It no longer exists.";
+constexpr std::string_view reliedOnText =
+    "A folder the system or you rely on. Only its contents can be cleaned up.";
 
 std::string trimmed(std::string_view text) {
     constexpr std::string_view space = " \t\n\r\v\f";
@@ -51,11 +55,15 @@ std::optional<RemovalError>
 SystemRemover::deleteAsAdministrator(const std::string& path, const std::string& prompt,
                                      const std::shared_ptr<CancelToken>& cancel) const {
     (void)prompt; // pkexec shows the prompt of its own policy
-    auto [parent, name] = splitLastComponent(path);
+    // The identities come from the same link-free walk that the helper repeats as root.
+    ItemFolder item;
     struct stat folder {
     }, entry{};
-    if (::stat(parent.c_str(), &folder) != 0 || ::lstat(path.c_str(), &entry) != 0)
+    if (openItemFolder(path, item) || ::fstat(item.fd.get(), &folder) != 0 ||
+        ::fstatat(item.fd.get(), item.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
         return RemovalError::failure(cleanupText(goneText));
+    const std::string& parent = item.path;
+    const std::string& name = item.name;
 
     LockedText collected;
     LockedText errors;
@@ -85,8 +93,16 @@ CleanupOutcome Cleaner::removeItem(const CleanupItem& item) const {
     if (auto reason = guardrail_.reason(item.path)) return CleanupOutcome::failed(*reason);
     if (!item.allows(item.method))
         return CleanupOutcome::failed(cleanupText("Only the Trash is allowed for this item."));
+    // The folder is taken as the guard judged its text: one that is (or has become) a link
+    // leads elsewhere, so the item is not there any more.
+    ItemFolder folder;
     struct stat info {};
-    if (::lstat(item.path.c_str(), &info) != 0) return CleanupOutcome::failed(cleanupText(goneText));
+    if (openItemFolder(item.path, folder) ||
+        ::fstatat(folder.fd.get(), folder.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return CleanupOutcome::failed(cleanupText(goneText));
+    // What is mounted inside was never part of the item.
+    if (S_ISDIR(info.st_mode) && holdsMountPoint(MountTable::read(), folder.itemPath()))
+        return CleanupOutcome::failed(cleanupText(reliedOnText));
 
     std::optional<RemovalError> error =
         item.method == RemovalMethod::delete_ ? remover_->deleteItem(item.path) : remover_->trash(item.path);
@@ -124,6 +140,8 @@ CleanupResult Cleaner::removeAsAdministrator(const CleanupItem& item,
         if (!resolved) return CleanupOutcome::failed(cleanupText(goneText));
         // A link in the path cannot lead the delete into a protected place.
         if (auto reason = guardrail_.reason(*resolved)) return CleanupOutcome::failed(*reason);
+        if (holdsMountPoint(MountTable::read(), *resolved))
+            return CleanupOutcome::failed(cleanupText(reliedOnText));
         std::string prompt = cleanupText("Quillstead needs administrator rights to delete \u201C%1\u201D.",
                                          repairUtf8(*resolved));
         std::optional<RemovalError> error = remover_->deleteAsAdministrator(*resolved, prompt, cancel);

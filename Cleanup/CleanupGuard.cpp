@@ -218,6 +218,14 @@ std::optional<std::string> CleanupGuard::reason(std::string_view path) const {
         return guardText("A folder the system or you rely on. Only its contents can be cleaned up.");
     if (parentOf(p) == "/home" || sets.userHomes.contains(p)) return guardText("A user's home folder.");
     if (sets.volumes.contains(p)) return guardText("A volume.");
+    // Removing the folder would take another user's home or a mounted volume with it.
+    auto holds = [&](const std::unordered_set<std::string>& places) {
+        for (const std::string& place : places)
+            if (place.size() > p.size() && isWithin(place, p)) return true;
+        return false;
+    };
+    if (holds(sets.userHomes) || holds(sets.volumes))
+        return guardText("A folder the system or you rely on. Only its contents can be cleaned up.");
     return std::nullopt;
 }
 

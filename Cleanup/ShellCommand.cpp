@@ -82,28 +82,30 @@ class StartMarkerFilter {
     bool started_ = false;
 };
 
-std::string selfFolder() {
-    char buffer[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return {};
-    std::string path(buffer, static_cast<size_t>(n));
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 } // namespace
 
+bool isTrustedRootProgram(const std::string& path) {
+    std::string resolved = resolvedPath(path);
+    struct stat info {};
+    if (resolved.empty() || ::lstat(resolved.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != 0 || (info.st_mode & (S_IWGRP | S_IWOTH)))
+        return false;
+    // Whoever may write to a folder above it may put another program in its place.
+    for (std::string folder = resolved; folder != "/";) {
+        folder = folder.substr(0, std::max<size_t>(folder.rfind('/'), 1));
+        if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != 0 ||
+            (info.st_mode & (S_IWGRP | S_IWOTH)))
+            return false;
+    }
+    return true;
+}
+
 Elevation Elevation::system() {
-    static const std::string helper = [] {
-        std::vector<std::string> candidates;
-        std::string beside = selfFolder();
-        if (!beside.empty()) candidates.push_back(beside + "/quillstead-admin");
-        candidates.emplace_back(QUILL_ADMIN_HELPER_INSTALLED);
-        candidates.emplace_back(QUILL_ADMIN_HELPER_BUILT);
-        for (const std::string& candidate : candidates)
-            if (isExecutableFile(candidate)) return candidate;
-        return std::string(QUILL_ADMIN_HELPER_INSTALLED);
-    }();
+    // Only the installed helper, and only while no one but root can change it: a helper
+    // beside a program in a build folder is the user's, and root must not run it.
+    static const std::string helper = isTrustedRootProgram(QUILL_ADMIN_HELPER_INSTALLED)
+                                          ? std::string(QUILL_ADMIN_HELPER_INSTALLED)
+                                          : std::string();
     return {{"/usr/bin/pkexec"}, helper};
 }
 
@@ -140,6 +142,8 @@ int32_t runProcess(const std::string& executable, const std::vector<std::string>
 HelperRun runAdministratorHelper(const Elevation& elevation, const std::vector<std::string>& arguments,
                                  const Environment& environment, const OutputCallback& output,
                                  LockedText& errors, std::shared_ptr<CancelToken> cancel) {
+    if (elevation.helper.empty())
+        throw ShellCommand::Failure(cleanupText("Administrator actions need the installed program."));
     std::string executable = elevation.command.empty() ? elevation.helper : elevation.command.front();
     std::vector<std::string> argv;
     if (!elevation.command.empty()) {

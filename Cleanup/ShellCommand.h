@@ -49,9 +49,14 @@ struct Elevation {
     std::vector<std::string> command; // the elevation program and its own arguments
     std::string helper;               // absolute path of the administrator helper
 
-    // pkexec and the installed helper.
+    // pkexec and the installed helper when root alone can change it (isTrustedRootProgram);
+    // else no helper, and administrator runs fail saying they need the installed program.
     static Elevation system();
 };
+
+// Whether root may run the program at `path`: a regular file owned by root and writable by
+// no one else, in folders up to "/" of which the same holds.
+bool isTrustedRootProgram(const std::string& path);
 
 // The marker the helper prints before it does anything, and the one it prints when the
 // folder of an administrator delete changed while the password was asked for.

@@ -26,13 +26,19 @@ std::error_code errorOf(int code) {
     return {code, std::generic_category()};
 }
 
-// Creates the folder (mode 0700) unless it exists; then it must be a real folder (not a link)
-// that belongs to `uid`.
-std::error_code ensureOwnFolder(const std::string& path, uid_t uid) {
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return lastError();
+// Makes the folder `name` of `folder` (mode 0700) unless it exists and opens it without
+// following a link; then it must be a real folder that belongs to `uid`. Checked and used
+// through the one descriptor, so it cannot be swapped between the check and the use.
+std::error_code openOwnFolder(int folder, const char* name, uid_t uid, UniqueFd& out) {
+    if (::mkdirat(folder, name, 0700) != 0 && errno != EEXIST) return lastError();
+    out.reset(::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!out) return errno == ELOOP || errno == ENOTDIR ? errorOf(EPERM) : lastError();
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return lastError();
-    if (!S_ISDIR(info.st_mode) || info.st_uid != uid) return errorOf(EPERM);
+    if (::fstat(out.get(), &info) != 0) return lastError();
+    if (info.st_uid != uid) {
+        out.reset();
+        return errorOf(EPERM);
+    }
     return {};
 }
 
@@ -71,20 +77,61 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// The trash of the mount whose root is `topdir`, per the freedesktop.org rules.
-std::error_code topdirTrash(const std::string& topdir, uid_t uid, std::string& trash) {
+std::string readAllAt(int folder, const char* name) {
+    std::string text;
+    UniqueFd fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return text;
+    char buffer[8192];
+    ssize_t n;
+    while ((n = ::read(fd.get(), buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0) text.append(buffer, static_cast<size_t>(n));
+    return text;
+}
+
+// The trash of the mount whose root is `topdir`, per the freedesktop.org rules, opened.
+std::error_code topdirTrash(const std::string& topdir, uid_t uid, UniqueFd& trash, std::string& trashPath) {
+    UniqueFd top(::open(topdir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!top) return lastError();
     std::string base = topdir == "/" ? std::string() : topdir;
-    std::string shared = base + "/.Trash";
+    const std::string own = std::to_string(uid);
+    UniqueFd shared(::openat(top.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
-    if (::lstat(shared.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX)) {
-        std::string own = shared + "/" + std::to_string(uid);
-        if (!ensureOwnFolder(own, uid)) {
-            trash = own;
-            return {};
-        }
+    if (shared && ::fstat(shared.get(), &info) == 0 && (info.st_mode & S_ISVTX) &&
+        !openOwnFolder(shared.get(), own.c_str(), uid, trash)) {
+        trashPath = base + "/.Trash/" + own;
+        return {};
     }
-    trash = base + "/.Trash-" + std::to_string(uid);
-    return ensureOwnFolder(trash, uid);
+    trashPath = base + "/.Trash-" + own;
+    return openOwnFolder(top.get(), (".Trash-" + own).c_str(), uid, trash);
+}
+
+// Records the size of a folder just trashed as `name` in the trash's directorysizes cache:
+// "size mtime name" per line, the mtime that of its .trashinfo, replaced as a whole.
+void recordFolderSize(int trash, int files, const std::string& name, int64_t infoTime) {
+    uint64_t bytes = 0;
+    if (treeSizeAt(files, name, bytes)) return;
+    const std::string escaped = trashInfoPathEscape(name);
+    std::string text = readAllAt(trash, "directorysizes"), kept;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line = std::string_view(text).substr(start, end - start);
+        size_t space = line.rfind(' ');
+        if (!line.empty() && (space == std::string_view::npos || line.substr(space + 1) != escaped))
+            (kept += line) += '\n';
+        start = end + 1;
+    }
+    kept += std::to_string(bytes) + " " + std::to_string(infoTime) + " " + escaped + "\n";
+
+    const std::string temporary = "directorysizes." + std::to_string(::getpid()) + ".tmp";
+    UniqueFd out(
+        ::openat(trash, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!out) return;
+    bool written = writeAll(out.get(), kept);
+    out.reset();
+    if (!written || ::renameat(trash, temporary.c_str(), trash, "directorysizes") != 0)
+        ::unlinkat(trash, temporary.c_str(), 0);
 }
 
 } // namespace
@@ -117,19 +164,25 @@ Trash Trash::forCurrentUser() {
 }
 
 std::error_code Trash::moveToTrash(const std::string& path, Placement* placement) const {
-    auto [parent, name] = splitLastComponent(path);
-    if (name.empty() || name == "." || name == "..") return errorOf(EINVAL);
-    UniqueFd parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!parentFd) return lastError();
-    struct stat item {};
-    if (::fstatat(parentFd.get(), name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0) return lastError();
+    // The folder is opened without following links: a link in it (set since the scan)
+    // would lead the move to another place than the one judged.
+    ItemFolder item;
+    if (auto error = openItemFolder(path, item)) return error;
+    const std::string& name = item.name;
+    struct stat object {};
+    if (::fstatat(item.fd.get(), name.c_str(), &object, AT_SYMLINK_NOFOLLOW) != 0) return lastError();
+
+    // A mount inside would move along with the folder and be emptied with the Trash.
+    MountTable mounts = MountTable::read();
+    if (S_ISDIR(object.st_mode) && holdsMountPoint(mounts, item.itemPath())) return errorOf(EBUSY);
 
     // The entry lives on the mount of its folder; only a trash on that same mount can take
     // it by a rename.
     uint64_t itemMount = 0;
-    if (!mountOf(parentFd.get(), "", AT_EMPTY_PATH, itemMount)) return lastError();
+    if (!mountOf(item.fd.get(), "", AT_EMPTY_PATH, itemMount)) return lastError();
 
-    std::string trash;
+    UniqueFd trash;
+    std::string trashPath;
     std::string infoPath; // what the Path key records
     // The home trash takes what lies on its own mount (judged by the nearest folder of it
     // that exists, as it may not have been made yet); one that cannot be made is a failure,
@@ -140,28 +193,28 @@ std::error_code Trash::moveToTrash(const std::string& path, Placement* placement
         existing = splitLastComponent(existing).first;
     if (homeMount == itemMount) {
         if (auto error = ensureFolders(homeTrash_)) return error;
-        trash = homeTrash_;
-        infoPath = path;
+        trash.reset(::open(homeTrash_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!trash) return lastError();
+        trashPath = homeTrash_;
+        infoPath = item.itemPath();
     } else {
         std::string topdir;
-        MountTable mounts = MountTable::read();
         for (const MountEntry& entry : mounts.entries())
             if (static_cast<uint64_t>(entry.mountID) == itemMount) topdir = entry.mountPoint;
         if (topdir.empty()) return errorOf(EXDEV);
-        if (auto error = topdirTrash(topdir, uid_, trash)) return error;
+        if (auto error = topdirTrash(topdir, uid_, trash, trashPath)) return error;
         // Paths in a mount's own trash are relative to its top.
-        std::string resolved = resolvedPath(parent);
         std::string prefix = topdir == "/" ? "/" : topdir + "/";
-        std::string full = (resolved == "/" ? "" : resolved) + "/" + name;
+        std::string full = item.itemPath();
         infoPath = full.starts_with(prefix) ? full.substr(prefix.size()) : full;
     }
 
-    std::string filesFolder = trash + "/files", infoFolder = trash + "/info";
-    if (::mkdir(filesFolder.c_str(), 0700) != 0 && errno != EEXIST) return lastError();
-    if (::mkdir(infoFolder.c_str(), 0700) != 0 && errno != EEXIST) return lastError();
-    UniqueFd files(::open(filesFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    UniqueFd info(::open(infoFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!files || !info) return lastError();
+    UniqueFd files, info;
+    for (auto [folder, fd] : {std::pair{"files", &files}, std::pair{"info", &info}}) {
+        if (::mkdirat(trash.get(), folder, 0700) != 0 && errno != EEXIST) return lastError();
+        fd->reset(::openat(trash.get(), folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!*fd) return lastError();
+    }
 
     const std::string contents = "[Trash Info]\nPath=" + trashInfoPathEscape(infoPath) +
                                  "\nDeletionDate=" + localDeletionDate() + "\n";
@@ -185,11 +238,14 @@ std::error_code Trash::moveToTrash(const std::string& path, Placement* placement
             ::unlinkat(info.get(), infoName.c_str(), 0);
             return error ? error : errorOf(EIO);
         }
+        struct stat written {};
+        ::fstat(infoFile.get(), &written);
         infoFile.reset();
         // RENAME_NOREPLACE: a leftover in files/ under that name is never overwritten.
-        if (::renameat2(parentFd.get(), name.c_str(), files.get(), candidate.c_str(), RENAME_NOREPLACE) ==
-            0) {
-            if (placement) *placement = {trash, candidate};
+        if (::renameat2(item.fd.get(), name.c_str(), files.get(), candidate.c_str(), RENAME_NOREPLACE) == 0) {
+            if (S_ISDIR(object.st_mode))
+                recordFolderSize(trash.get(), files.get(), candidate, written.st_mtime);
+            if (placement) *placement = {trashPath, candidate};
             return {};
         }
         std::error_code error = lastError();

@@ -1,19 +1,62 @@
 #pragma once
 
+#include "Platform/UniqueFd.h"
+
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace quill {
 
-// Deletes the entry `name` of the open folder `parentFd`, a folder with everything in it.
-// Never follows a symbolic link (a link is removed as a link) and never enters another file
-// system or mount: a mount point inside the tree stops the walk with EBUSY, and what is
-// mounted there is left alone. Stops at the first failure and returns its errno.
-std::error_code removeTreeAt(int parentFd, std::string_view name);
+class MountTable;
 
-// The same for an absolute or relative path; its folder is opened as the path names it.
+// Device and inode: which object a name stood for when it was checked.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The open folder of an item and the item's name in it.
+struct ItemFolder {
+    UniqueFd fd;
+    std::string path; // the folder as walked: absolute, single slashes, no link in it
+    std::string name;
+
+    std::string itemPath() const { return (path == "/" ? std::string() : path) + "/" + name; }
+};
+
+// How openItemFolder walks: the kernel's openat2 refusing links when it has it, else one
+// O_NOFOLLOW open per component. The second exists for kernels without openat2.
+enum class FolderWalk { kernel, components };
+
+// Opens the folder of `path` one component at a time without following a symbolic link, so
+// that the descriptor is the folder the path's text names and nothing a link leads to: a
+// link anywhere in the folder part gives ELOOP (or ENOTDIR), a "." or ".." piece EINVAL.
+// A relative path is taken from the working folder. The last component is not opened.
+std::error_code openItemFolder(std::string_view path, ItemFolder& out, FolderWalk walk = FolderWalk::kernel);
+
+// Whether a mount of the table lies strictly inside the absolute path `path`.
+bool holdsMountPoint(const MountTable& mounts, std::string_view path);
+
+// Deletes the entry `name` of the open folder `item.fd`, a folder with everything in it.
+// Never follows a symbolic link (a link is removed as a link) and never enters another file
+// system or mount. A folder that holds a mount point in this process's mount table is
+// refused with EBUSY before anything is touched (a dead network mount is never statted);
+// one mounted while the walk runs stops it with EBUSY. With `expected`, the entry must
+// still be that object (EBUSY otherwise). Holds a bounded number of descriptors whatever
+// the depth. Stops at the first failure and returns its errno.
+std::error_code removeItem(const ItemFolder& item, std::optional<FileIdentity> expected = std::nullopt);
+
+// The same for an absolute or relative path; its folder is opened by openItemFolder.
 std::error_code removeTree(const std::string& path);
+
+// The bytes of disk space an entry of an open folder takes with everything in it (as du
+// counts them: allocated blocks, a hard-linked file once), never leaving its file system.
+std::error_code treeSizeAt(int parentFd, std::string_view name, uint64_t& bytes);
 
 // The folder and the last name of a path, trailing slashes ignored: "/a/b/" gives "/a"
 // and "b", "/x" gives "/" and "x".

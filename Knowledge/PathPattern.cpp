@@ -68,31 +68,36 @@ PathPattern::Component PathPattern::compileComponent(std::string_view component,
 }
 
 PathPattern::PathPattern(std::string_view source_, std::string_view home) : source(source_) {
-    std::string working;
-    if (source_ == "~" || source_.starts_with("~/"))
-        working = std::string(home) + std::string(source_.substr(1));
-    else
-        working = std::string(source_);
-    if (!working.starts_with("/")) throw Invalid(source, "must start with / or ~/");
-
+    // The home folder is a literal: a "{" or "*" in its name must neither throw nor match
+    // other folders.
     std::vector<std::string> anchorParts;
-    bool inRest = false;
-    size_t start = 0;
-    while (start < working.size()) {
-        size_t slash = working.find('/', start);
-        if (slash == std::string::npos) slash = working.size();
-        if (slash > start) {
-            Component component =
-                compileComponent(std::string_view(working).substr(start, slash - start), source);
-            if (!inRest && component.isLiteral())
-                anchorParts.push_back(std::move(component.text));
-            else {
-                inRest = true;
-                rest.push_back(std::move(component));
-            }
+    auto splitInto = [](std::string_view path, auto&& take) {
+        size_t start = 0;
+        while (start < path.size()) {
+            size_t slash = path.find('/', start);
+            if (slash == std::string_view::npos) slash = path.size();
+            if (slash > start) take(path.substr(start, slash - start));
+            start = slash + 1;
         }
-        start = slash + 1;
+    };
+    std::string_view working = source_;
+    if (source_ == "~" || source_.starts_with("~/")) {
+        splitInto(home, [&](std::string_view name) { anchorParts.emplace_back(name); });
+        working.remove_prefix(1);
     }
+    if (!working.empty() && !working.starts_with("/")) throw Invalid(source, "must start with / or ~/");
+    if (working.empty() && anchorParts.empty()) throw Invalid(source, "must start with / or ~/");
+
+    bool inRest = false;
+    splitInto(working, [&](std::string_view piece) {
+        Component component = compileComponent(piece, source);
+        if (!inRest && component.isLiteral())
+            anchorParts.push_back(std::move(component.text));
+        else {
+            inRest = true;
+            rest.push_back(std::move(component));
+        }
+    });
     anchor = "/";
     for (size_t i = 0; i < anchorParts.size(); ++i) {
         if (i > 0) anchor += "/";

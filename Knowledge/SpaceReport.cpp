@@ -15,8 +15,9 @@ namespace {
 std::string decodeLabel(std::string_view name) {
     std::string label;
     for (size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && std::isxdigit(name[i + 2]) &&
-            std::isxdigit(name[i + 3])) {
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' &&
+            std::isxdigit(static_cast<unsigned char>(name[i + 2])) &&
+            std::isxdigit(static_cast<unsigned char>(name[i + 3]))) {
             label += static_cast<char>(std::stoi(std::string(name.substr(i + 2, 2)), nullptr, 16));
             i += 3;
         } else {
@@ -67,6 +68,7 @@ SpaceReport::VolumeValues SpaceReport::volumeValues(const std::string& path, con
         values.totalCapacity = capacity->total;
         values.availableCapacity = capacity->available;
         values.importantAvailableCapacity = capacity->available;
+        values.usedCapacity = capacity->used;
     }
     return values;
 }
@@ -85,7 +87,8 @@ std::optional<SpaceReport> SpaceReport::make(const FileTree& tree, const Knowled
 
     SpaceReport report;
     report.purgeable = important > available ? important - available : 0;
-    const uint64_t fallbackUsed = total > available ? total - available : 0;
+    const uint64_t fallbackUsed = values->usedCapacity ? std::min(*values->usedCapacity, total)
+                                                       : (total > available ? total - available : 0);
     const std::string& root = tree.rootPath();
 
     if (auto container = SystemProbes::apfsVolumes(root, environment)) {

@@ -29,6 +29,9 @@ struct SpaceReport {
         std::optional<uint64_t> totalCapacity;
         std::optional<uint64_t> availableCapacity;
         std::optional<uint64_t> importantAvailableCapacity;
+        // The used blocks (root's reserve is neither used nor available); without it, used is
+        // taken as total minus available.
+        std::optional<uint64_t> usedCapacity;
         bool operator==(const VolumeValues&) const = default;
     };
 

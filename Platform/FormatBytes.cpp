@@ -85,7 +85,10 @@ NumberSeparators currentNumberSeparators() {
 }
 
 std::string formatBytes(uint64_t bytes) {
-    return formatBytes(bytes, currentNumberSeparators());
+    // localeconv() may not run beside other threads, and render threads format sizes: the
+    // separators are read once, on first use (the program sets its locale before that).
+    static const NumberSeparators separators = currentNumberSeparators();
+    return formatBytes(bytes, separators);
 }
 
 std::string formatBytes(uint64_t bytes, const NumberSeparators& separators) {

@@ -13,7 +13,8 @@ struct NumberSeparators {
     std::string grouping;  // as localeconv's: sizes of the groups from the right, last one repeats
 };
 
-// The separators of the current C locale (LC_NUMERIC).
+// The separators of the current C locale (LC_NUMERIC). Calls localeconv(), which is not
+// thread-safe: call it where no other thread can change or read the locale.
 NumberSeparators currentNumberSeparators();
 
 // A byte count as a file manager shows it, its unit words looked up through the translation
@@ -21,6 +22,8 @@ NumberSeparators currentNumberSeparators();
 // PB, "Zero kB" for 0, no fraction digits for bytes and kB, at most one for MB and at most two above,
 // trailing zeros dropped, rounded half to even. Counts above the largest signed 64-bit value are formatted as
 // that value.
+// The first form uses the separators of the locale at its first call, read once, so that it
+// may be called from any thread.
 std::string formatBytes(uint64_t bytes);
 std::string formatBytes(uint64_t bytes, const NumberSeparators& separators);
 

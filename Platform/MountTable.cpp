@@ -44,11 +44,25 @@ template <typename T> bool parseNumber(std::string_view text, T& value) {
 }
 
 std::optional<MountEntry> parseLine(std::string_view line) {
-    auto fields = splitFields(line);
-    auto separator = std::find(fields.begin(), fields.end(), std::string_view("-"));
-    // id, parent, maj:min, root, mount point, options, optional fields..., "-", type, source, super options
-    if (separator == fields.end() || separator - fields.begin() < 6 || fields.end() - separator < 3)
-        return std::nullopt;
+    // id, parent, maj:min, root, mount point, options, optional fields..., "-", type, source,
+    // super options. After the "-" each field follows one space exactly: an empty source
+    // shows as two spaces in a row and must not shift the fields behind it.
+    size_t dash = line.find(" - ");
+    if (dash == std::string_view::npos) return std::nullopt;
+    auto fields = splitFields(line.substr(0, dash));
+    if (fields.size() < 6) return std::nullopt;
+    std::string_view tail = line.substr(dash + 3);
+    std::vector<std::string_view> after;
+    for (size_t start = 0;;) {
+        size_t space = tail.find(' ', start);
+        if (space == std::string_view::npos || after.size() == 2) {
+            after.push_back(tail.substr(start));
+            break;
+        }
+        after.push_back(tail.substr(start, space - start));
+        start = space + 1;
+    }
+    if (after.size() < 2 || after[0].empty()) return std::nullopt;
     MountEntry entry;
     if (!parseNumber(fields[0], entry.mountID) || !parseNumber(fields[1], entry.parentID))
         return std::nullopt;
@@ -60,9 +74,9 @@ std::optional<MountEntry> parseLine(std::string_view line) {
     entry.mountPoint = decodeMountInfoEscapes(fields[4]);
     if (entry.mountPoint.empty() || entry.mountPoint[0] != '/') return std::nullopt;
     entry.mountOptions = splitOptions(fields[5]);
-    entry.fileSystemType = decodeMountInfoEscapes(separator[1]);
-    entry.source = decodeMountInfoEscapes(separator[2]);
-    if (fields.end() - separator > 3) entry.superOptions = splitOptions(separator[3]);
+    entry.fileSystemType = decodeMountInfoEscapes(after[0]);
+    entry.source = decodeMountInfoEscapes(after[1]);
+    if (after.size() > 2) entry.superOptions = splitOptions(after[2]);
     return entry;
 }
 

@@ -10,9 +10,12 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
+#include <future>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace quill {
@@ -47,8 +50,17 @@ std::vector<std::string> ScanOptions::defaultOneAtATimePaths(const std::string& 
 namespace {
 
 std::string describe(ScanError::Kind kind, const std::string& path) {
-    return kind == ScanError::Kind::pathNotFound ? scanText("Path not found: %1", path)
-                                                 : scanText("Not a directory: %1", path);
+    switch (kind) {
+    case ScanError::Kind::pathNotFound:
+        return scanText("Path not found: %1", path);
+    case ScanError::Kind::notADirectory:
+        return scanText("Not a directory: %1", path);
+    case ScanError::Kind::cannotStart:
+        return scanText("The system gave the scan of %1 no thread to run on.", path);
+    case ScanError::Kind::alreadyStarted:
+        return scanText("The scan of %1 is already running.", path);
+    }
+    return {};
 }
 
 bool isOneAtATime(const std::vector<std::string>& roots, const std::string& path) {
@@ -158,10 +170,18 @@ class DiskScanner::Run {
         auto start = std::chrono::steady_clock::now();
         std::vector<std::thread> workers;
         workers.reserve(scanner_.options_.threadCount);
-        for (int64_t i = 0; i < scanner_.options_.threadCount; ++i)
-            workers.emplace_back([this] { work(); });
+        bool started = true;
+        try {
+            for (int64_t i = 0; i < scanner_.options_.threadCount; ++i)
+                workers.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // A half-staffed scan would silently differ; the started workers are ended first.
+            started = false;
+            queue_.stop();
+        }
         for (auto& worker : workers)
             worker.join();
+        if (!started) throw ScanError(ScanError::Kind::cannotStart, scanner_.rootPath_);
         std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         builder_.statistics().durationSeconds = elapsed.count();
         builder_.statistics().wasCancelled = scanner_.isCancelled() || builder_.limitReached();
@@ -252,7 +272,22 @@ FileTree DiskScanner::scan() {
 std::future<FileTree> DiskScanner::scanAsync() {
     auto promise = std::make_shared<std::promise<FileTree>>();
     auto future = promise->get_future();
-    driver_ = std::thread([this, promise] { promise->set_value(scan()); });
+    if (driver_.joinable()) {
+        promise->set_exception(
+            std::make_exception_ptr(ScanError(ScanError::Kind::alreadyStarted, rootPath_)));
+        return future;
+    }
+    try {
+        driver_ = std::thread([this, promise] {
+            try {
+                promise->set_value(scan());
+            } catch (...) {
+                promise->set_exception(std::current_exception());
+            }
+        });
+    } catch (const std::system_error&) {
+        promise->set_exception(std::make_exception_ptr(ScanError(ScanError::Kind::cannotStart, rootPath_)));
+    }
     return future;
 }
 

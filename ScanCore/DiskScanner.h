@@ -27,10 +27,11 @@ struct ScanOptions {
     static std::vector<std::string> defaultOneAtATimePaths(const std::string& home);
 };
 
-// A scan that cannot start: the path does not exist or is not a folder.
+// A scan that cannot start: the path does not exist or is not a folder, the system gives
+// it no thread, or the scanner is already running.
 class ScanError : public std::runtime_error {
   public:
-    enum class Kind { pathNotFound, notADirectory };
+    enum class Kind { pathNotFound, notADirectory, cannotStart, alreadyStarted };
 
     ScanError(Kind kind, std::string path);
 
@@ -73,7 +74,9 @@ class DiskScanner {
 
     // Runs the scan on the calling thread and returns the tree; never throws on bad folders.
     FileTree scan();
-    // Runs the scan on a driver thread of its own; the future delivers the tree once.
+    // Runs the scan on a driver thread of its own; the future delivers the tree once, or a
+    // ScanError: a second call gets one of kind alreadyStarted, a scan without threads
+    // one of kind cannotStart (which scan() throws).
     std::future<FileTree> scanAsync();
 
     void cancel() { cancelled_.store(true, std::memory_order_relaxed); }

@@ -1,8 +1,10 @@
 #include "Cleanup/ActionLog.h"
 #include "TestSupport.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <regex>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace quill;
@@ -111,4 +113,42 @@ TEST(ActionLog, PlaceAndTimestamp) {
     EXPECT_EQ(ActionLog::defaultPath("/home/ann", "relative"),
               "/home/ann/.local/state/Quillstead/Cleanup.log");
     EXPECT_EQ(isoTimestamp(1714555800), "2024-05-01T09:30:00Z");
+}
+
+TEST(ActionLog, EscapesEveryControlByteOfANameOrReason) {
+    TempDir temp;
+    ActionLog log(temp / "Cleanup.log");
+    const std::pair<std::string, std::string> cases[] = {
+        {"/tmp/a\rb", "/tmp/a\\rb"},
+        {"/tmp/\x1b[2Jx", "/tmp/\\x1b[2Jx"},
+        {std::string("/tmp/nul\0!", 10), "/tmp/nul\\x00!"},
+        {"/tmp/bell\x07\x7f", "/tmp/bell\\x07\\x7f"},
+        {"/tmp/caf\xc3\xa9 \xff", "/tmp/caf\xc3\xa9 \xff"}, // not control bytes: as they are
+    };
+    for (const auto& [path, escaped] : cases)
+        log.recordRemoval(result(path, 1, RemovalMethod::delete_, CleanupOutcome::failed("x\x1b y")), false);
+    std::vector<std::string> written = lines(quill::testing::readFile(log.path()));
+    ASSERT_EQ(written.size(), std::size(cases));
+    for (size_t i = 0; i < written.size(); ++i)
+        EXPECT_EQ(withoutTimestamp(written[i]), "delete\t1 byte\t" + cases[i].second + "\tfailed: x\\x1b y");
+}
+
+TEST(ActionLog, WritesALineWholeOrNotAtAll) {
+    TempDir temp;
+    ActionLog log(temp / "Cleanup.log");
+    log.recordCommand("first", 0, false);
+    const std::string before = quill::testing::readFile(log.path());
+    quill::testing::ChildReport report =
+        quill::testing::runInChild(quill::testing::ChildSetup::plain, [&]() -> std::string {
+            // The file may grow by only a few bytes, so the next line's write comes up short.
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{before.size() + 8, before.size() + 8};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return "cannot limit the file size";
+            log.recordCommand("second command", 0, false);
+            return {};
+        });
+    EXPECT_EQ(report.message, "");
+    EXPECT_EQ(quill::testing::readFile(log.path()), before);
+    log.recordCommand("third", 0, false);
+    EXPECT_EQ(lines(quill::testing::readFile(log.path())).size(), 2u);
 }

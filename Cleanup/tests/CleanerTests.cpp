@@ -246,3 +246,97 @@ TEST(Cleaner, ResolvesTheFolderButNotTheItem) {
     EXPECT_EQ(resolvedItemPath("/etc"), "/etc");
     EXPECT_EQ(resolvedItemPath(t / "missing/x"), std::nullopt);
 }
+
+TEST(Cleaner, ALinkInTheFolderPartLeadsNoRemovalIntoAProtectedPlace) {
+    // ~/.ssh is protected; ".../link/.ssh" reads as an ordinary item but leads there.
+    for (RemovalMethod method : {RemovalMethod::delete_, RemovalMethod::trash}) {
+        Bench bench;
+        const TempDir& t = bench.temp;
+        writeFile(t / "home/.ssh/id_ed25519", "secret");
+        writeFile(t / "work/build/out.o");
+        ::symlink((t / "home").c_str(), (t / "work/link").c_str());
+        // A folder that became a link since the scan.
+        ::rename((t / "work/build").c_str(), (t / "work/build.old").c_str());
+        ::symlink((t / "home").c_str(), (t / "work/build").c_str());
+        Cleaner cleaner = bench.cleaner();
+        for (const std::string& path : {t / "work/link/.ssh", t / "work/build/.ssh"}) {
+            CleanupOutcome outcome = cleaner.removeItem(item(path, Safety::safe, method));
+            EXPECT_EQ(outcome, CleanupOutcome::failed(goneText)) << path;
+        }
+        EXPECT_EQ(readFile(t / "home/.ssh/id_ed25519"), "secret");
+
+        // The remover itself refuses it too, whoever calls it.
+        const ItemRemover& remover = cleaner.remover();
+        std::optional<RemovalError> error = method == RemovalMethod::delete_
+                                                ? remover.deleteItem(t / "work/link/.ssh")
+                                                : remover.trash(t / "work/link/.ssh");
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, std::errc::too_many_symbolic_link_levels);
+        EXPECT_EQ(readFile(t / "home/.ssh/id_ed25519"), "secret");
+    }
+}
+
+TEST(Cleaner, AnAdministratorDeleteTakesItsIdentitiesWithoutFollowingLinks) {
+    // As if a middle folder had been swapped for a link after the guard judged the path:
+    // neither the remover nor the helper may follow it.
+    Bench bench;
+    const TempDir& t = bench.temp;
+    writeFile(t / "decoy/mid/x", "precious");
+    ::mkdir((t / "work").c_str(), 0755);
+    ::symlink((t / "decoy").c_str(), (t / "work/link").c_str());
+    bench.cleaner();
+    SystemRemover remover(Trash(t / "data/Trash", ::getuid()),
+                          Elevation{{t / "fake-pkexec"}, QUILL_ADMIN_HELPER});
+    std::optional<RemovalError> error = remover.deleteAsAdministrator(t / "work/link/mid/x", "", nullptr);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->description, goneText);
+    EXPECT_EQ(readFile(t / "decoy/mid/x"), "precious");
+
+    // The helper given the identities of the real objects but a path through the link.
+    struct stat folder {
+    }, entry{};
+    ASSERT_EQ(::stat((t / "decoy/mid").c_str(), &folder), 0);
+    ASSERT_EQ(::lstat((t / "decoy/mid/x").c_str(), &entry), 0);
+    LockedText output, errors;
+    HelperRun run = runAdministratorHelper(
+        Elevation{{}, QUILL_ADMIN_HELPER},
+        {"delete", t / "work/link/mid", std::to_string(folder.st_dev), std::to_string(folder.st_ino), "x",
+         std::to_string(entry.st_dev), std::to_string(entry.st_ino)},
+        ShellCommand::processEnvironment(), [&](std::string_view text) { output.append(text); }, errors);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(output.value().find(folderChangedMarker), std::string::npos) << output.value();
+    EXPECT_EQ(readFile(t / "decoy/mid/x"), "precious");
+}
+
+TEST(Cleaner, RefusesAFolderThatHoldsAMountBeforeActing) {
+    Bench bench;
+    const TempDir& t = bench.temp;
+    ChildReport report = runInChild(ChildSetup::mountNamespace, [&]() -> std::string {
+        writeFile(t / "work/item/a");
+        ::mkdir((t / "work/item/stick").c_str(), 0755);
+        if (!mountTmpfs(t / "work/item/stick")) return "cannot mount a tmpfs";
+        writeFile(t / "work/item/stick/photo.jpg", "p");
+        Cleaner cleaner = bench.cleaner();
+        const std::string reliedOn =
+            "A folder the system or you rely on. Only its contents can be cleaned up.";
+        for (RemovalMethod method : {RemovalMethod::trash, RemovalMethod::delete_}) {
+            CleanupOutcome outcome = cleaner.removeItem(item(t / "work/item", Safety::safe, method));
+            if (outcome != CleanupOutcome::failed(reliedOn)) return "outcome: " + outcome.reason();
+        }
+        CleanupResult admin =
+            cleaner.removeAsAdministrator(item(t / "work/item", Safety::safe, RemovalMethod::delete_));
+        if (admin.outcome != CleanupOutcome::failed(reliedOn))
+            return "administrator: " + admin.outcome.reason();
+        // The Trash and the delete refuse it by themselves too.
+        if (cleaner.remover().trash(t / "work/item")->code != std::errc::device_or_resource_busy)
+            return "trash";
+        if (cleaner.remover().deleteItem(t / "work/item")->code != std::errc::device_or_resource_busy)
+            return "delete";
+        if (!exists(t / "work/item/a") || readFile(t / "work/item/stick/photo.jpg") != "p")
+            return "something of the item went";
+        ::umount2((t / "work/item/stick").c_str(), MNT_DETACH);
+        return {};
+    });
+    if (report.skipped) GTEST_SKIP() << report.message;
+    EXPECT_EQ(report.message, "");
+}

@@ -84,11 +84,31 @@ TEST(CleanupGuard, JudgesLinuxPaths) {
         {"/home/bob/.cache", std::nullopt},
         {"/media/ann/USB", volume},
         {"/media/ann/USB/old", std::nullopt},
-        {"/media/ann", std::nullopt},
+        {"/media/ann", reliedOn}, // holds the mounted stick
         {"/data", volume},
         {"/boot", systemPart},
     };
     CleanupGuard guard = annGuard();
+    for (const PathCase& c : cases)
+        EXPECT_EQ(guard.reason(c.path), c.reason) << "path: " << c.path;
+}
+
+TEST(CleanupGuard, RefusesAFolderThatHoldsAnotherHomeOrAVolume) {
+    CleanupGuard::Places places;
+    places.userHomes = {"/home/ann", "/work/people/carl"};
+    places.volumes = {"/", "/work/disks/stick"};
+    CleanupGuard guard("/home/ann", places);
+    const PathCase cases[] = {
+        {"/work", reliedOn},
+        {"/work/people", reliedOn},
+        {"/work/people/carl", userHome},
+        {"/work/people/carl/.cache", std::nullopt},
+        {"/work/disks", reliedOn},
+        {"/work/disks/stick", volume},
+        {"/work/disks/stick/old", std::nullopt},
+        {"/work/disks-old", std::nullopt},
+        {"/work/peoplex", std::nullopt},
+    };
     for (const PathCase& c : cases)
         EXPECT_EQ(guard.reason(c.path), c.reason) << "path: " << c.path;
 }

@@ -255,3 +255,44 @@ TEST(ShellCommand, ACancelledPasswordPromptIsACancellation) {
                                                   {{folder / "no-such-elevation"}, QUILL_ADMIN_HELPER}),
                  ShellCommand::Failure);
 }
+
+TEST(ShellCommand, TheRootShellKeepsOnlyHarmlessVariables) {
+    TempDir folder;
+    writeScript(folder / "startup", "echo sourced");
+    Environment environment = plainEnvironment();
+    environment["BASH_ENV"] = folder / "startup";
+    environment["ENV"] = folder / "startup";
+    environment["SHELLOPTS"] = "xtrace";
+    environment["LD_LIBRARY_PATH"] = folder.path();
+    environment["LANG"] = "C.UTF-8";
+    Collected out;
+    EXPECT_EQ(
+        ShellCommand::runAsAdministrator("env | grep -e ^LANG= -e ^LC_ -e ^PATH= -e ^BASH_ENV= -e ^ENV= "
+                                         "-e ^SHELLOPTS= -e ^LD_ | sort",
+                                         "prompt", environment, out.callback(), sameUser(folder)),
+        0);
+    // Nothing was sourced first, and nothing else came through.
+    EXPECT_EQ(out.text(), "LANG=C.UTF-8\nLC_ALL=C\nPATH=/usr/sbin:/usr/bin:/sbin:/bin\n");
+}
+
+TEST(ShellCommand, RunsOnlyAHelperThatRootAloneCanChange) {
+    TempDir folder;
+    quill::testing::writeFile(folder / "helper", "#!/bin/sh\n", 0755);
+    const std::pair<std::string, bool> cases[] = {
+        {"/usr/bin/env", true},
+        {folder / "helper", false}, // in a folder others may write to (the temporary folder's /tmp)
+        {folder / "missing", false},
+        {"/usr/bin", false},
+    };
+    for (const auto& [path, trusted] : cases)
+        EXPECT_EQ(isTrustedRootProgram(path), trusted) << path;
+
+    // The build folder's helper is no candidate, whoever owns it.
+    EXPECT_NE(Elevation::system().helper, QUILL_ADMIN_HELPER);
+    try {
+        ShellCommand::runAsAdministrator("true", "prompt", plainEnvironment(), {}, {{"/usr/bin/pkexec"}, ""});
+        ADD_FAILURE() << "ran without a helper";
+    } catch (const ShellCommand::Failure& failure) {
+        EXPECT_EQ(failure.description(), "Administrator actions need the installed program.");
+    }
+}

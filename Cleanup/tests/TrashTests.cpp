@@ -131,3 +131,44 @@ TEST(Trash, AHomeTrashThatCannotBeMadeIsAFailureNotAnotherTrash) {
     EXPECT_EQ(trash.moveToTrash(temp / "work/a.txt"), std::errc::not_a_directory);
     EXPECT_TRUE(exists(temp / "work/a.txt"));
 }
+
+TEST(Trash, RecordsAbsolutePathsAndTheSizesOfTrashedFolders) {
+    TempDir temp;
+    ChildReport report = runInChild(ChildSetup::plain, [&]() -> std::string {
+        writeFile(temp / "work/rel.txt", "r");
+        if (::chdir((temp / "work").c_str()) != 0) return "cannot enter work";
+        Trash trash(temp / "data/Trash", ::getuid());
+        if (auto error = trash.moveToTrash("rel.txt")) return "rel: " + error.message();
+        std::string info = readFile(temp / "data/Trash/info/rel.txt.trashinfo");
+        if (info.find("\nPath=" + temp / "work/rel.txt\n") == std::string::npos)
+            return "info of rel: " + info;
+        return {};
+    });
+    EXPECT_EQ(report.message, "");
+
+    Trash trash(temp / "data/Trash", ::getuid());
+    writeFile(temp / "a/my dir/one", std::string(10000, 'x'));
+    writeFile(temp / "a/my dir/sub/two", std::string(5000, 'y'));
+    ::link((temp / "a/my dir/one").c_str(), (temp / "a/my dir/sub/one-again").c_str());
+    writeFile(temp / "b/my dir/three", "z");
+    // du -B1: the blocks of every folder and file in it, a hard-linked file once.
+    uint64_t expected = 0;
+    for (std::string path : {"", "/one", "/sub", "/sub/two"}) {
+        struct stat info {};
+        ::lstat((temp / "a/my dir" + path).c_str(), &info);
+        expected += static_cast<uint64_t>(info.st_blocks) * 512;
+    }
+    Trash::Placement first, second;
+    ASSERT_FALSE(trash.moveToTrash(temp / "a/my dir", &first));
+    ASSERT_FALSE(trash.moveToTrash(temp / "b/my dir", &second));
+    EXPECT_EQ(trash.moveToTrash(temp / "a/../b"),
+              std::errc::invalid_argument); // judged as named, or not at all
+    struct stat info {};
+    ASSERT_EQ(::stat((temp / "data/Trash/info/my dir.trashinfo").c_str(), &info), 0);
+    std::string sizes = readFile(temp / "data/Trash/directorysizes");
+    EXPECT_TRUE(
+        sizes.starts_with(std::to_string(expected) + " " + std::to_string(info.st_mtime) + " my%20dir\n"))
+        << sizes;
+    EXPECT_NE(sizes.find(" my%20dir.2\n"), std::string::npos) << sizes;
+    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), '\n'), 2);
+}

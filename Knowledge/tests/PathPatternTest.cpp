@@ -53,6 +53,21 @@ TEST(PathPattern, CompilesAnchorAndComponents) {
     EXPECT_EQ(named.rest.at(0).captureNames, (std::vector<std::string>{"x", "version"}));
 }
 
+TEST(PathPattern, TakesTheHomeFolderAsALiteral) {
+    const std::pair<std::string, std::string> homes[] = {
+        {"/home/{ann}", "/home/{ann}/.cache"},
+        {"/home/a*b", "/home/a*b/.cache"},
+        {"/home/x{", "/home/x{/.cache"},
+        {"/srv/**/me", "/srv/**/me/.cache"},
+    };
+    for (const auto& [folder, anchor] : homes) {
+        PathPattern pattern("~/.cache/*", folder);
+        EXPECT_EQ(pattern.anchor, anchor) << folder;
+        EXPECT_EQ(describe(pattern.rest), "P:^[^/]*$") << folder;
+        EXPECT_EQ(PathPattern("~", folder).anchor, folder);
+    }
+}
+
 TEST(PathPattern, RefusesInvalidPatterns) {
     struct Case {
         std::string source;

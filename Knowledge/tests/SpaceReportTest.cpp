@@ -72,7 +72,14 @@ TEST_F(SpaceReportTest, VolumeValuesFromTheMountTable) {
         EXPECT_EQ(values.totalCapacity, 1000u);
         EXPECT_EQ(values.availableCapacity, 250u);
         EXPECT_EQ(values.importantAvailableCapacity, 250u); // nothing purgeable on Linux
+        EXPECT_EQ(values.usedCapacity, 700u);
     }
+    // Root's reserve (1000 - 700 - 250) is not counted as used.
+    auto tree = quill::testing::makeTree("/", {quill::testing::file("big", 100)});
+    auto report = SpaceReport::make(tree, environment,
+                                    SpaceReport::volumeValues("/", table, capacity, labels / "by-label"));
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->used, 700u);
     auto noStatvfs = SpaceReport::volumeValues("/", table, std::nullopt, labels / "by-label");
     EXPECT_FALSE(noStatvfs.totalCapacity);
 }

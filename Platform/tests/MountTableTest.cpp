@@ -77,6 +77,20 @@ TEST(MountTable, EscapesAndMalformedInput) {
     EXPECT_TRUE(MountTable::read("/nonexistent/mountinfo").entries().empty());
 }
 
+TEST(MountTable, AnEmptySourceShiftsNoField) {
+    // The kernel writes an empty source as nothing between two spaces.
+    MountTable table = MountTable::parse("36 25 0:32 / /mnt/x rw,relatime shared:5 - tmpfs  ro,size=10k\n"
+                                         "37 25 0:33 / /mnt/y rw - fuse.sshfs  rw\n");
+    ASSERT_EQ(table.entries().size(), 2u);
+    const MountEntry& x = table.entries()[0];
+    EXPECT_EQ(x.fileSystemType, "tmpfs");
+    EXPECT_EQ(x.source, "");
+    EXPECT_EQ(x.superOptions, (std::vector<std::string>{"ro", "size=10k"}));
+    EXPECT_TRUE(x.readOnly()); // given only among the super options
+    EXPECT_EQ(table.entries()[1].superOptions, (std::vector<std::string>{"rw"}));
+    EXPECT_FALSE(table.entries()[1].readOnly());
+}
+
 TEST(MountTable, PseudoFileSystems) {
     for (const char* type : {"proc", "sysfs", "tmpfs", "devtmpfs", "overlay", "squashfs", "cgroup2"})
         EXPECT_TRUE(isPseudoFileSystem(type)) << type;

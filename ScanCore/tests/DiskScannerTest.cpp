@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -343,4 +344,48 @@ TEST(DiskScanner, OneAtATimeFoldersStillScanFully) {
 }
 
 } // namespace
+} // namespace quill
+
+namespace quill {
+
+TEST(DiskScanner, AScanThatCannotRunIsAnError) {
+    TempDir temp;
+    testing::writeFile(temp / "a/b");
+    {
+        DiskScanner scanner(temp.path());
+        auto first = scanner.scanAsync();
+        auto second = scanner.scanAsync();
+        EXPECT_GT(first.get().nodeCount(), 1);
+        try {
+            second.get();
+            ADD_FAILURE() << "a second scanAsync delivered a tree";
+        } catch (const ScanError& error) {
+            EXPECT_EQ(error.kind(), ScanError::Kind::alreadyStarted);
+        }
+    }
+    // Without threads to be had (no more processes for this user), neither kind of scan
+    // may end the program.
+    testing::ChildReport report = runInChild(ChildSetup::unprivileged, [&]() -> std::string {
+        rlimit none{1, 1};
+        if (::setrlimit(RLIMIT_NPROC, &none) != 0) return "cannot limit the processes";
+        ScanOptions options;
+        options.threadCount = 4;
+        DiskScanner scanner(temp.path(), options);
+        for (bool async : {false, true}) {
+            try {
+                if (async)
+                    scanner.scanAsync().get();
+                else
+                    scanner.scan();
+                return async ? "scanAsync ran without threads" : "scan ran without threads";
+            } catch (const ScanError& error) {
+                if (error.kind() != ScanError::Kind::cannotStart) return error.what();
+            }
+        }
+        return {};
+    });
+    if (report.skipped) GTEST_SKIP() << report.message;
+    EXPECT_EQ(report.message, "");
+}
+
 } // namespace quill
