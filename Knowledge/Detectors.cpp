@@ -178,6 +178,7 @@ std::optional<int64_t> Detectors::defaultDays(Rule::DetectorType type) {
     case Type::olderVersion:
     case Type::simulatorRuntime:
     case Type::androidSystemImage:
+    case Type::nvmDefault:
         return std::nullopt;
     }
     return std::nullopt;
@@ -205,6 +206,8 @@ void Detectors::run(Rule::DetectorType type, std::optional<int64_t> days, Findin
         return checkAndroidSystemImage(finding);
     case Type::deviceBackup:
         return checkDeviceBackup(effective, finding);
+    case Type::nvmDefault:
+        return checkNvmDefault(finding);
     }
 }
 
@@ -516,6 +519,65 @@ void Detectors::checkDeviceBackup(int64_t days, Finding& finding) {
     }
 }
 
+namespace {
+
+std::string trimmed(std::string_view text) {
+    constexpr std::string_view space = " \t\r\n";
+    size_t first = text.find_first_not_of(space);
+    if (first == std::string_view::npos) return {};
+    size_t last = text.find_last_not_of(space);
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// The dotted numbers of a version text such as "v18", "18.17" or "v18.17.0"; none otherwise.
+std::optional<Version> nodeVersion(std::string_view text) {
+    if (text.starts_with("v")) text.remove_prefix(1);
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos) return std::nullopt;
+    return Version::parse(text);
+}
+
+// Whether every part of `prefix` equals the part of `version` at its position.
+bool versionStartsWith(const Version& version, const Version& prefix) {
+    if (prefix.parts.size() > version.parts.size()) return false;
+    return std::equal(prefix.parts.begin(), prefix.parts.end(), version.parts.begin());
+}
+
+} // namespace
+
+// nvm's default alias names a version prefix ("18", "v20.11.1"), another alias ("lts/iron",
+// "lts/*") or "node"; nvm runs the newest installed version that fits it.
+void Detectors::checkNvmDefault(Finding& finding) {
+    auto versions = tree_.parent(finding.node);          // versions/node
+    auto versionsRoot = versions ? tree_.parent(*versions) : std::nullopt;
+    auto nvmRoot = versionsRoot ? tree_.parent(*versionsRoot) : std::nullopt;
+    auto own = nodeVersion(tree_.name(finding.node));
+    if (!nvmRoot || !own) return;
+    const std::string aliases = tree_.path(*nvmRoot) + "/alias/";
+    std::string target = "default";
+    std::optional<std::string> value;
+    for (int depth = 0; depth < 10; ++depth) { // aliases may name aliases, even in a loop
+        if (target.find("..") != std::string::npos) return;
+        auto text = readSmallFile(aliases + target, FolderLinks::refused, 4096);
+        if (!text) break;
+        value = trimmed(*text);
+        target = *value;
+    }
+    if (!value) return;
+    std::optional<Version> prefix;
+    if (*value != "node" && *value != "stable") {
+        prefix = nodeVersion(*value);
+        if (!prefix) return;
+    }
+    std::optional<Version> chosen;
+    for (NodeId sibling : tree_.children(*versions)) {
+        if (tree_.kind(sibling) != NodeKind::directory) continue;
+        auto version = nodeVersion(tree_.name(sibling));
+        if (!version || (prefix && !versionStartsWith(*version, *prefix))) continue;
+        if (!chosen || *chosen < *version) chosen = std::move(version);
+    }
+    if (chosen && *chosen == *own) finding.inUse = true;
+}
+
 void Detectors::markOlderVersions(std::vector<Finding>& findings) {
     struct Entry {
         size_t index;
@@ -552,6 +614,7 @@ void Detectors::markOlderVersions(std::vector<Finding>& findings) {
         const Version& latest = *newest.at(entry.key);
         if (!(entry.version < latest)) continue;
         Finding& finding = findings[entry.index];
+        if (finding.inUse) continue;
         const std::string& family = *finding.rule.family;
         finding.issues.insert(
             finding.issues.begin(),

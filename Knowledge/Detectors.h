@@ -62,6 +62,7 @@ class Detectors {
     void checkAndroidVirtualDevice(int64_t days, Finding& finding);
     void checkAndroidSystemImage(Finding& finding);
     void checkDeviceBackup(int64_t days, Finding& finding);
+    void checkNvmDefault(Finding& finding);
 
     FileTree tree_;
     KnowledgeEnvironment environment_;

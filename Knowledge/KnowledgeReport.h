@@ -52,6 +52,8 @@ struct Finding {
     std::vector<Issue> issues;           // in the order found; an older-version issue comes first
     uint64_t size = 0;                   // allocated size of the node when the finding was made
     std::string versionGroup;
+    // Set by a detector when the tool uses this version by default: it is then never older.
+    bool inUse = false;
 
     // The rule's texts filled from the captures; a placeholder without a capture stays as written.
     std::string title() const;

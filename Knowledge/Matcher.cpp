@@ -215,7 +215,17 @@ bool Matcher::accepts(const Match& match) const {
     if (!parent) return false;
     std::string sibling;
     for (const std::string& name : *rule.requiresSibling) {
-        if (name.find('*') != std::string::npos) {
+        if (name.find('/') != std::string::npos) {
+            // A marker inside a sibling folder, such as obj/project.assets.json: exact names.
+            std::optional<NodeId> current = parent;
+            size_t start = 0;
+            while (current && start <= name.size()) {
+                size_t slash = std::min(name.find('/', start), name.size());
+                if (slash > start) current = tree_.childNamed(*current, name.substr(start, slash - start));
+                start = slash + 1;
+            }
+            if (current) return true;
+        } else if (name.find('*') != std::string::npos) {
             for (NodeId child : tree_.children(*parent)) {
                 sibling.assign(tree_.nameBytes(child));
                 if (fnmatch(name.c_str(), sibling.c_str(), 0) == 0) return true;

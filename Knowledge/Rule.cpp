@@ -52,7 +52,7 @@ constexpr std::array<std::pair<Rule::Suggestion, std::string_view>, 2> suggestio
     {Rule::Suggestion::issues, "issues"},
 }};
 
-constexpr std::array<std::pair<Rule::DetectorType, std::string_view>, 9> detectorNames{{
+constexpr std::array<std::pair<Rule::DetectorType, std::string_view>, 10> detectorNames{{
     {Rule::DetectorType::olderVersion, "olderVersion"},
     {Rule::DetectorType::unused, "unused"},
     {Rule::DetectorType::projectUnused, "projectUnused"},
@@ -62,6 +62,7 @@ constexpr std::array<std::pair<Rule::DetectorType, std::string_view>, 9> detecto
     {Rule::DetectorType::androidVirtualDevice, "androidVirtualDevice"},
     {Rule::DetectorType::androidSystemImage, "androidSystemImage"},
     {Rule::DetectorType::deviceBackup, "deviceBackup"},
+    {Rule::DetectorType::nvmDefault, "nvmDefault"},
 }};
 
 using Json = nlohmann::json;

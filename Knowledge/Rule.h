@@ -58,7 +58,8 @@ struct Rule {
         derivedData,
         androidVirtualDevice,
         androidSystemImage,
-        deviceBackup
+        deviceBackup,
+        nvmDefault
     };
 
     // A shell command that cleans up what the rule matched. `command`, `explanation` and
@@ -97,6 +98,8 @@ struct Rule {
     std::optional<std::string> advice;
     std::optional<std::vector<Command>> commands;
     std::optional<std::vector<Link>> links;
+    // Names of entries the parent folder must hold one of: exact, a glob with "*", or a path
+    // with "/" below the parent (a build system's marker file inside a sibling folder).
     std::optional<std::vector<std::string>> requiresSibling;
     std::optional<std::string> family;
     std::optional<std::string> versionGroup;
