@@ -547,7 +547,7 @@ bool versionStartsWith(const Version& version, const Version& prefix) {
 // nvm's default alias names a version prefix ("18", "v20.11.1"), another alias ("lts/iron",
 // "lts/*") or "node"; nvm runs the newest installed version that fits it.
 void Detectors::checkNvmDefault(Finding& finding) {
-    auto versions = tree_.parent(finding.node);          // versions/node
+    auto versions = tree_.parent(finding.node); // versions/node
     auto versionsRoot = versions ? tree_.parent(*versions) : std::nullopt;
     auto nvmRoot = versionsRoot ? tree_.parent(*versionsRoot) : std::nullopt;
     auto own = nodeVersion(tree_.name(finding.node));
