@@ -498,6 +498,55 @@ TEST_F(DetectorsTest, DeviceBackups) {
     }
 }
 
+// nvm resolves its default alias to the newest installed version that fits it; that version is in
+// use and never older, whatever else is installed.
+TEST_F(DetectorsTest, NvmDefaultVersionIsNeverOlder) {
+    const std::vector<std::string> installed{"v16.20.2", "v18.17.0", "v18.19.1", "v20.11.1"};
+    struct Case {
+        std::map<std::string, std::string> aliases; // file below alias/ -> contents
+        std::set<std::string> older;
+    } cases[] = {
+        {{}, {"v16.20.2", "v18.17.0", "v18.19.1"}}, // no default alias: plain version order
+        {{{"default", "18\n"}}, {"v16.20.2", "v18.17.0"}},
+        {{{"default", "v18.17.0"}}, {"v16.20.2", "v18.19.1"}},
+        {{{"default", "lts/*"}, {"lts/*", "lts/hydrogen"}, {"lts/hydrogen", "v18.19.1"}},
+         {"v16.20.2", "v18.17.0"}},
+        {{{"default", "node"}}, {"v16.20.2", "v18.17.0", "v18.19.1"}},
+        {{{"default", "loop"}, {"loop", "default"}}, {"v16.20.2", "v18.17.0", "v18.19.1"}},
+        {{{"default", "system"}}, {"v16.20.2", "v18.17.0", "v18.19.1"}},
+        {{{"default", "22"}}, {"v16.20.2", "v18.17.0", "v18.19.1"}}, // names nothing installed
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string relative = "nvm" + std::to_string(n++);
+        const std::string nvm = folder.makeFolder(relative);
+        for (const auto& [name, contents] : c.aliases)
+            folder.write(relative + "/alias/" + name, contents);
+        SCOPED_TRACE(c.aliases.empty() ? "no alias" : c.aliases.begin()->second);
+        std::vector<testing::TestNode> versions;
+        for (const std::string& v : installed)
+            versions.push_back(dir(v));
+        auto tree = makeTree(nvm, {dir("versions", {dir("node", versions)})});
+        Rule node = rule("Node.js {version}", "Node.js");
+        node.detect =
+            std::vector<Rule::Detector>{{Type::nvmDefault, std::nullopt}, {Type::olderVersion, std::nullopt}};
+        Detectors detectors(tree, environment());
+        std::vector<Finding> findings;
+        for (const std::string& v : installed) {
+            findings.push_back(
+                findingAt(tree, nvm + "/versions/node/" + v, node, {{"version", v.substr(1)}}));
+            findings.back().versionGroup = "v#";
+            detectors.run(Type::nvmDefault, std::nullopt, findings.back());
+        }
+        Detectors::markOlderVersions(findings);
+        std::set<std::string> older;
+        for (const Finding& finding : findings)
+            if (!finding.issues.empty() && finding.issues[0].kind == Issue::Kind::olderVersion)
+                older.insert(tree.name(finding.node));
+        EXPECT_EQ(older, c.older);
+    }
+}
+
 TEST(OlderVersions, OnlyWithinOneFamilyAndGroup) {
     Rule xcode = rule("Xcode {version}", "Xcode");
     xcode.detect = std::vector<Rule::Detector>{{Type::unused, 3}, {Type::olderVersion, std::nullopt}};

@@ -112,6 +112,17 @@ TEST(Matcher, SiblingConditions) {
     self.requiresSibling = {{"p"}}; // a name that fits the node itself counts
     EXPECT_EQ(matched(tree, {self}).size(), 4u);
 
+    // A marker inside a sibling folder: every name of the path must exist below the parent.
+    FileTree marked =
+        makeTree("/m", {
+                           dir("restored", {dir("bin"), dir("obj", {file("project.assets.json", 1)})}),
+                           dir("bare", {dir("bin"), dir("obj", {file("other.json", 1)})}),
+                           dir("flat", {dir("bin"), file("project.assets.json", 1)}),
+                       });
+    Rule bin = rule("bin", {"/m/*/bin"});
+    bin.requiresSibling = {{"obj/project.assets.json"}};
+    EXPECT_EQ(matched(marked, {bin}), Lines{"/m/restored/bin -> bin"});
+
     FileTree rootOnly = makeTree("/a", {file("marker.json", 1)});
     Rule root = rule("root", {"/a"});
     root.requiresSibling = {{"*"}};
