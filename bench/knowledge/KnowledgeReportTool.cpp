@@ -27,10 +27,21 @@ Json recommendationJson(const quill::Recommendation& recommendation, const quill
     Json items = Json::array();
     for (const quill::Finding& item : recommendation.items)
         items.push_back(tree.path(item.node));
+    Json commands = Json::array();
+    for (const quill::Rule::Command& command : recommendation.commands) {
+        Json entry = {{"command", command.command},
+                      {"explanation", command.explanation},
+                      {"runnable", command.isRunnable()},
+                      {"admin", command.admin.value_or(false)}};
+        if (command.preview) entry["preview"] = *command.preview;
+        commands.push_back(std::move(entry));
+    }
     return {{"id", recommendation.id},
             {"title", recommendation.title},
             {"safety", std::string(quill::safetyName(recommendation.safety))},
+            {"reason", recommendation.reason},
             {"size", recommendation.size},
+            {"commands", commands},
             {"items", items}};
 }
 
