@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <fnmatch.h>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <unordered_map>
 
 namespace quill {
@@ -70,11 +73,35 @@ Matcher::Matcher(FileTree tree, std::vector<Rule> rules, std::string home)
 }
 
 std::vector<Match> Matcher::matches() const {
+    // Patterns that begin with "**" share one search per start node; the others walk alone.
+    std::map<NodeId, std::vector<SharedSearch>> shared;
+    std::map<std::pair<size_t, size_t>, std::pair<NodeId, size_t>> sharedSlot;
+    for (size_t r = 0; r < rules_.size(); ++r)
+        for (size_t p = 0; p < patterns_[r].size(); ++p) {
+            const PathPattern& pattern = patterns_[r][p];
+            if (pattern.rest.size() < 2 || !pattern.rest.front().isAnyDepth()) continue;
+            std::vector<NodeId> starts = startNodes(pattern.anchor, pattern.rest);
+            if (starts.empty()) continue;
+            auto& searches = shared[starts.front()];
+            sharedSlot[{r, p}] = {starts.front(), searches.size()};
+            searches.push_back({&pattern, static_cast<int64_t>(r), {}});
+        }
+    for (auto& [start, searches] : shared)
+        walkAnyDepthShared(start, searches);
+
     std::unordered_map<NodeId, std::pair<Match, int64_t>> best;
     for (size_t r = 0; r < rules_.size(); ++r) {
         for (size_t p = 0; p < patterns_[r].size(); ++p) {
             int64_t length = patternLengths_[r][p];
-            for (Match& match : matchPattern(patterns_[r][p], static_cast<int64_t>(r))) {
+            std::vector<Match> found;
+            if (auto slot = sharedSlot.find({r, p}); slot != sharedSlot.end()) {
+                auto [start, index] = slot->second;
+                found = std::move(shared[start][index].results);
+                std::erase_if(found, [this](const Match& match) { return !accepts(match); });
+            } else {
+                found = matchPattern(patterns_[r][p], static_cast<int64_t>(r));
+            }
+            for (Match& match : found) {
                 auto it = best.find(match.node);
                 if (it != best.end() && it->second.second >= length) continue;
                 NodeId node = match.node;
@@ -177,6 +204,71 @@ void Matcher::walkAnyDepth(NodeId start, const std::vector<PathPattern::Componen
                     matched = true;
                 }
             if (!matched && (searchClass & searchEnterable)) stack.push_back(child);
+        }
+    }
+}
+
+void Matcher::walkAnyDepthShared(NodeId start, std::vector<SharedSearch>& searches) const {
+    using Active = std::vector<uint32_t>; // indices into searches, ascending
+    std::unordered_map<std::string_view, std::vector<uint32_t>> byLiteral;
+    std::vector<uint32_t> byExpression;
+    auto all = std::make_shared<Active>();
+    for (uint32_t i = 0; i < searches.size(); ++i) {
+        const PathPattern::Component& component = searches[i].pattern->rest[1];
+        if (component.isLiteral())
+            byLiteral[component.text].push_back(i);
+        else
+            byExpression.push_back(i);
+        all->push_back(i);
+    }
+    const auto& firstChildren = tree_.firstChildren();
+    const auto& childCounts = tree_.childCounts();
+    std::vector<std::pair<NodeId, std::shared_ptr<const Active>>> stack{{start, all}};
+    std::vector<Match> found;
+    std::vector<uint32_t> candidates, matchedHere;
+    std::string storage;
+    while (!stack.empty()) {
+        auto [current, active] = std::move(stack.back());
+        stack.pop_back();
+        NodeId first = firstChildren[current];
+        NodeId end = first + childCounts[current];
+        for (NodeId child = first; child < end; ++child) {
+            uint8_t searchClass = searchClass_[child];
+            if (!(searchClass & searchComparable)) continue;
+            candidates.clear();
+            if (auto named = byLiteral.find(tree_.nameBytes(child)); named != byLiteral.end())
+                candidates = named->second;
+            candidates.insert(candidates.end(), byExpression.begin(), byExpression.end());
+            matchedHere.clear();
+            for (uint32_t i : candidates) {
+                if (!std::binary_search(active->begin(), active->end(), i)) continue;
+                SharedSearch& search = searches[i];
+                const auto& rest = search.pattern->rest;
+                const PathPattern::Component& component = rest[1];
+                found.clear();
+                if (component.isLiteral()) {
+                    walk(rest, 2, child, Captures{}, component.text, search.ruleIndex, found);
+                } else if (auto named = matchName(component, nameText(tree_, child, storage))) {
+                    walk(rest, 2, child, named->captures, std::move(named->text), search.ruleIndex, found);
+                }
+                bool matched = false;
+                for (Match& match : found)
+                    if (accepts(match)) {
+                        search.results.push_back(std::move(match));
+                        matched = true;
+                    }
+                if (matched) matchedHere.push_back(i);
+            }
+            if (!(searchClass & searchEnterable)) continue;
+            if (matchedHere.empty()) {
+                stack.emplace_back(child, active);
+                continue;
+            }
+            auto rest = std::make_shared<Active>();
+            std::sort(matchedHere.begin(), matchedHere.end());
+            std::set_difference(active->begin(), active->end(), matchedHere.begin(), matchedHere.end(),
+                                std::back_inserter(*rest));
+            if (!rest->empty()) stack.emplace_back(child, std::move(rest));
         }
     }
 }

@@ -58,6 +58,14 @@ class Matcher {
               std::vector<Match>& results) const;
     void walkAnyDepth(NodeId start, const std::vector<PathPattern::Component>& rest, size_t next,
                       const Captures& captures, int64_t ruleIndex, std::vector<Match>& results) const;
+    // The "**" search of several patterns that begin with "**" at one start node, in one pass:
+    // the same matches, in the same order, as walkAnyDepth gives each of them.
+    struct SharedSearch {
+        const PathPattern* pattern;
+        int64_t ruleIndex;
+        std::vector<Match> results;
+    };
+    void walkAnyDepthShared(NodeId start, std::vector<SharedSearch>& searches) const;
 
     FileTree tree_;
     std::vector<Rule> rules_;

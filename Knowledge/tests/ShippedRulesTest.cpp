@@ -358,6 +358,20 @@ TEST(ShippedRules, ExamplePathsAreWonByTheRightRule) {
     std::map<NodeId, std::string> winners;
     for (const Match& match : matcher.matches())
         winners[match.node] = matcher.rules()[match.ruleIndex].id;
+    // The "**" patterns share one search; each pattern searching alone finds the same winners.
+    std::map<NodeId, std::pair<size_t, std::string>> alone;
+    for (size_t r = 0; r < matcher.rules().size(); ++r)
+        for (const PathPattern& pattern : matcher.patterns()[r])
+            for (const Match& match : matcher.matchPattern(pattern, static_cast<int64_t>(r))) {
+                auto [it, inserted] =
+                    alone.try_emplace(match.node, pattern.source.size(), matcher.rules()[r].id);
+                if (!inserted && it->second.first < pattern.source.size())
+                    it->second = {pattern.source.size(), matcher.rules()[r].id};
+            }
+    std::map<NodeId, std::string> aloneWinners;
+    for (const auto& [node, entry] : alone)
+        aloneWinners[node] = entry.second;
+    EXPECT_EQ(winners, aloneWinners);
     auto covering = [&](NodeId node) -> std::string {
         for (std::optional<NodeId> current = node; current; current = tree.parent(*current))
             if (auto it = winners.find(*current); it != winners.end()) return it->second;
