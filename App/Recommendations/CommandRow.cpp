@@ -1,12 +1,13 @@
 #include "App/Recommendations/CommandRow.h"
 
+#include "App/Widgets/Appearance.h"
+#include "App/Widgets/HoverControls.h"
+
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace quill {
@@ -24,25 +25,17 @@ class CommandBar : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = palette().color(QPalette::WindowText);
-        fill.setAlphaF(0.07);
+        QColor fill = foregroundColor(Foreground::quaternary, palette());
+        fill.setAlphaF(fill.alphaF() * 0.6);
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
     }
 };
 
-QToolButton* makeIconButton(QWidget* parent, const QString& iconName, const QString& label,
-                            const QString& help) {
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    button->setIconSize(QSize(14, 14));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::TabFocus);
-    QIcon icon = QIcon::fromTheme(iconName);
-    if (icon.isNull()) button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setIcon(icon);
+HoverIconButton* makeIconButton(QWidget* parent, const QString& symbol, const QString& label,
+                                const QString& help) {
+    auto* button = new HoverIconButton(symbol, 12, QFont::Normal, parent);
     button->setText(label);
     button->setAccessibleName(label);
     button->setToolTip(help);
@@ -78,16 +71,16 @@ CommandRow::CommandRow(AppModel* model, Rule::Command command, QWidget* parent)
     text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     row->addWidget(text_, 1, Qt::AlignTop);
 
-    copyButton_ = makeIconButton(bar, QStringLiteral("edit-copy"), tr("Copy"),
+    copyButton_ = makeIconButton(bar, QStringLiteral("doc.on.doc"), tr("Copy"),
                                  tr("Copy the command to paste it into Terminal"));
-    connect(copyButton_, &QToolButton::clicked, this, &CommandRow::copy);
+    connect(copyButton_, &HoverIconButton::clicked, this, &CommandRow::copy);
     row->addWidget(copyButton_, 0, Qt::AlignTop);
 
     if (command_.isRunnable()) {
         runButton_ =
-            makeIconButton(bar, QStringLiteral("media-playback-start"), tr("Run…"),
+            makeIconButton(bar, QStringLiteral("play"), tr("Run…"),
                            tr("Run the command here; Quillstead asks first and shows what it prints"));
-        connect(runButton_, &QToolButton::clicked, this, &CommandRow::run);
+        connect(runButton_, &HoverIconButton::clicked, this, &CommandRow::run);
         row->addWidget(runButton_, 0, Qt::AlignTop);
     }
     column->addWidget(bar);
@@ -109,6 +102,10 @@ void CommandRow::copy() {
     QTimer::singleShot(copiedShownFor, this, [this] { setCopied(false); });
 }
 
+QString CommandRow::explanationText() const {
+    return explanation_->text();
+}
+
 void CommandRow::run() {
     model_->setCommandToRun(PendingCommand{QUuid::createUuid(), command_});
 }
@@ -117,8 +114,7 @@ void CommandRow::setCopied(bool value) {
     if (copied_ == value) return;
     copied_ = value;
     const QString label = value ? tr("Copied") : tr("Copy");
-    copyButton_->setIcon(
-        QIcon::fromTheme(value ? QStringLiteral("object-select") : QStringLiteral("edit-copy")));
+    copyButton_->setSymbol(value ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
     copyButton_->setText(label);
     copyButton_->setAccessibleName(label);
     emit copiedChanged(value);

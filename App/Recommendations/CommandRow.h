@@ -7,9 +7,10 @@
 #include <chrono>
 
 class QLabel;
-class QToolButton;
 
 namespace quill {
+
+class HoverIconButton;
 
 // One shell command of a rule: the command text (selectable, monospaced), a copy button and,
 // unless the command is marked not runnable, "Run…", which hands the command to the model;
@@ -22,6 +23,9 @@ class CommandRow : public QWidget {
 
     const Rule::Command& command() const { return command_; }
     bool copied() const { return copied_; }
+    HoverIconButton* copyButton() const { return copyButton_; }
+    HoverIconButton* runButton() const { return runButton_; } // null when not runnable
+    QString explanationText() const;
 
     // How long the copy button shows "Copied"; tests shorten it.
     static void setCopiedInterval(std::chrono::milliseconds interval);
@@ -41,8 +45,8 @@ class CommandRow : public QWidget {
     Rule::Command command_;
     bool copied_ = false;
     QLabel* text_ = nullptr;
-    QToolButton* copyButton_ = nullptr;
-    QToolButton* runButton_ = nullptr;
+    HoverIconButton* copyButton_ = nullptr;
+    HoverIconButton* runButton_ = nullptr;
     QLabel* explanation_ = nullptr;
 };
 

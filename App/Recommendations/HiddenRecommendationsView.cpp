@@ -1,7 +1,284 @@
 #include "App/Recommendations/HiddenRecommendationsView.h"
 
+#include "App/Widgets/Appearance.h"
+#include "App/Widgets/Gauges.h"
+#include "App/Widgets/Icons.h"
+#include "App/Widgets/Support.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
 namespace quill {
 
-HiddenRecommendationsView::HiddenRecommendationsView(AppModel*, QWidget* parent) : QWidget(parent) {}
+namespace {
+
+std::function<void()>& opener() {
+    static std::function<void()> open;
+    return open;
+}
+
+QString text(const char* source) {
+    return QCoreApplication::translate("HiddenRecommendationsView", source);
+}
+
+// The comparison key of a text: its code points after canonical composition.
+std::u32string orderKey(const QString& value) {
+    const QList<uint> points = value.normalized(QString::NormalizationForm_C).toUcs4();
+    return std::u32string(points.begin(), points.end());
+}
+
+QLabel* label(const QString& value, QWidget* parent, bool secondary = false) {
+    auto* l = new QLabel(value, parent);
+    l->setTextFormat(Qt::PlainText);
+    if (secondary) {
+        QPalette palette = l->palette();
+        palette.setColor(QPalette::WindowText, foregroundColor(Foreground::secondary, palette));
+        l->setPalette(palette);
+    }
+    return l;
+}
+
+// One line, elided in the middle at whatever width the row gives it.
+class MiddleElidedLabel : public QLabel {
+  public:
+    MiddleElidedLabel(const QString& full, QWidget* parent) : QLabel(parent), full_(full) {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(40);
+    }
+    QSize sizeHint() const override {
+        return {fontMetrics().horizontalAdvance(full_), QLabel::sizeHint().height()};
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, width()));
+        QLabel::resizeEvent(event);
+    }
+
+  private:
+    QString full_;
+};
+
+} // namespace
+
+void setHiddenRecommendationsOpener(std::function<void()> open) {
+    opener() = std::move(open);
+}
+
+void openHiddenRecommendations() {
+    if (opener()) opener()();
+}
+
+QAction* makeHiddenRecommendationsAction(QObject* parent, std::function<void()> open) {
+    auto* action = new QAction(text("Hidden Recommendations…"), parent);
+    QObject::connect(action, &QAction::triggered, action, [open = std::move(open)] {
+        if (open)
+            open();
+        else
+            openHiddenRecommendations();
+    });
+    return action;
+}
+
+QString shortenedHomePath(const std::string& path, const std::string& home) {
+    std::string base = home;
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    if (!base.empty() && path.size() > base.size() + 1 && path.compare(0, base.size(), base) == 0 &&
+        path[base.size()] == '/')
+        return QStringLiteral("~") + QString::fromStdString(path.substr(base.size()));
+    return QString::fromStdString(path);
+}
+
+std::vector<HiddenRow> hiddenRows(const AppModel& model) {
+    const HiddenList& hidden = model.hidden();
+    const auto report = model.knowledge();
+    const FileTree* tree = model.tree();
+    std::vector<HiddenRow> recommendations;
+    for (const auto& [id, title] : hidden.recommendations) {
+        HiddenRow row;
+        row.kind = HiddenRow::Kind::recommendation;
+        row.key = id;
+        row.primary = title;
+        if (report) {
+            const std::string key = id.toStdString();
+            for (const Recommendation& r : report->hiddenRecommendations())
+                if (r.id == key) {
+                    row.size = r.size;
+                    break;
+                }
+        }
+        recommendations.push_back(std::move(row));
+    }
+    std::stable_sort(
+        recommendations.begin(), recommendations.end(),
+        [](const HiddenRow& a, const HiddenRow& b) { return orderKey(a.primary) < orderKey(b.primary); });
+
+    std::vector<HiddenRow> folders;
+    for (const auto& [path, title] : hidden.folders) {
+        HiddenRow row;
+        row.kind = HiddenRow::Kind::folder;
+        row.path = path;
+        row.primary = shortenedHomePath(path, model.homeDirectory());
+        row.secondary = title;
+        row.tooltip = QString::fromStdString(path);
+        if (report && tree)
+            for (const Finding& f : report->hiddenItems())
+                if (tree->bytePath(f.node) == path) {
+                    row.size = f.size;
+                    break;
+                }
+        folders.push_back(std::move(row));
+    }
+    // Paths that read the same once repaired keep their byte order (the map's order).
+    std::stable_sort(folders.begin(), folders.end(), [](const HiddenRow& a, const HiddenRow& b) {
+        return orderKey(QString::fromStdString(a.path)) < orderKey(QString::fromStdString(b.path));
+    });
+    recommendations.insert(recommendations.end(), std::make_move_iterator(folders.begin()),
+                           std::make_move_iterator(folders.end()));
+    return recommendations;
+}
+
+HiddenRecommendationsView::HiddenRecommendationsView(AppModel* model, QWidget* parent)
+    : QWidget(parent), model_(model) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The window's toolbar: one button.
+    auto* toolbar = new QHBoxLayout();
+    toolbar->setContentsMargins(10, 8, 10, 8);
+    toolbar->addStretch(1);
+    showAll_ = new QPushButton(tr("Show All Again"), this);
+    connect(showAll_, &QPushButton::clicked, this, &HiddenRecommendationsView::showAllAgain);
+    toolbar->addWidget(showAll_);
+    column->addLayout(toolbar);
+
+    pages_ = new QStackedWidget(this);
+    auto* placeholder = new QWidget(pages_);
+    auto* placeholderColumn = new QVBoxLayout(placeholder);
+    placeholderColumn->setContentsMargins(24, 24, 24, 24);
+    placeholderColumn->addStretch(1);
+    auto* eye = new QLabel(placeholder);
+    eye->setPixmap(
+        symbolIcon(QStringLiteral("eye"), foregroundColor(Foreground::secondary, palette())).pixmap(40, 40));
+    eye->setAlignment(Qt::AlignCenter);
+    placeholderColumn->addWidget(eye);
+    auto* title = label(tr("No Hidden Recommendations"), placeholder);
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    title->setAlignment(Qt::AlignCenter);
+    placeholderColumn->addWidget(title);
+    auto* description =
+        label(tr("Hide a recommendation or a folder from its context menu in the Overview, and it "
+                 "shows up here."),
+              placeholder, true);
+    description->setWordWrap(true);
+    description->setAlignment(Qt::AlignCenter);
+    placeholderColumn->addWidget(description);
+    placeholderColumn->addStretch(1);
+    pages_->addWidget(placeholder);
+
+    auto* scroll = new QScrollArea(pages_);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_ = new QWidget(scroll);
+    listLayout_ = new QVBoxLayout(list_);
+    listLayout_->setContentsMargins(12, 8, 12, 8);
+    listLayout_->setSpacing(2);
+    scroll->setWidget(list_);
+    pages_->addWidget(scroll);
+    column->addWidget(pages_, 1);
+
+    connect(model_, &AppModel::hiddenChanged, this, &HiddenRecommendationsView::rebuild);
+    connect(model_, &AppModel::knowledgeChanged, this, &HiddenRecommendationsView::rebuild);
+    connect(model_, &AppModel::treeChanged, this, &HiddenRecommendationsView::rebuild);
+    rebuild();
+}
+
+QSize HiddenRecommendationsView::minimumSizeHint() const {
+    return QWidget::minimumSizeHint().expandedTo(QSize(460, 280));
+}
+
+bool HiddenRecommendationsView::isShowingPlaceholder() const {
+    return pages_->currentIndex() == 0;
+}
+
+void HiddenRecommendationsView::rebuild() {
+    rows_ = hiddenRows(*model_);
+    const bool empty = model_->hidden().recommendations.empty() && model_->hidden().folders.empty();
+    showAll_->setEnabled(!empty);
+    pages_->setCurrentIndex(empty ? 0 : 1);
+
+    while (QLayoutItem* item = listLayout_->takeAt(0)) {
+        // Later: the pressed "Show Again" is one of them.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    std::optional<HiddenRow::Kind> section;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const HiddenRow& row = rows_[i];
+        if (section != row.kind) {
+            section = row.kind;
+            auto* heading =
+                label(row.kind == HiddenRow::Kind::recommendation ? tr("Recommendations") : tr("Folders"),
+                      list_, true);
+            QFont bold = heading->font();
+            bold.setWeight(QFont::DemiBold);
+            heading->setFont(bold);
+            heading->setContentsMargins(0, i == 0 ? 0 : 10, 0, 2);
+            listLayout_->addWidget(heading);
+        }
+        auto* line = new QWidget(list_);
+        line->setToolTip(row.tooltip);
+        auto* layout = new QHBoxLayout(line);
+        layout->setContentsMargins(0, 2, 0, 2);
+        layout->setSpacing(8);
+        auto* texts = new QVBoxLayout();
+        texts->setSpacing(2);
+        texts->addWidget(new MiddleElidedLabel(row.primary, line));
+        if (!row.secondary.isEmpty()) {
+            auto* secondary = label(row.secondary, line, true);
+            secondary->setFont(captionFont(font()));
+            texts->addWidget(secondary);
+        }
+        layout->addLayout(texts, 1);
+        layout->addSpacing(8);
+        if (row.size) layout->addWidget(label(formatByteCount(*row.size), line, true));
+        auto* again = new QPushButton(tr("Show Again"), line);
+        connect(again, &QPushButton::clicked, this, [this, i] { showAgain(i); });
+        layout->addWidget(again);
+        listLayout_->addWidget(line);
+    }
+    listLayout_->addStretch(1);
+}
+
+void HiddenRecommendationsView::showAgain(size_t index) {
+    if (index >= rows_.size()) return;
+    // The call rebuilds the rows, so the row is copied first.
+    const HiddenRow row = rows_[index];
+    if (row.kind == HiddenRow::Kind::recommendation)
+        model_->unhideRecommendation(row.key);
+    else
+        model_->unhideFolder(row.path);
+}
+
+void HiddenRecommendationsView::showAllAgain() {
+    model_->setHidden(HiddenList{});
+    model_->saveHiddenAndRefilter();
+}
 
 } // namespace quill
