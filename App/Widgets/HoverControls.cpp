@@ -1,0 +1,282 @@
+#include "App/Widgets/HoverControls.h"
+
+#include "App/Widgets/Appearance.h"
+#include "App/Widgets/Icons.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QEnterEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+#include <vector>
+
+namespace quill {
+
+namespace {
+
+bool insideCircle(const QWidget* widget, const QPoint& pos) {
+    const QPointF centre = QRectF(widget->rect()).center();
+    const qreal radius = std::min(widget->width(), widget->height()) / 2.0;
+    const QPointF d = QPointF(pos) + QPointF(0.5, 0.5) - centre;
+    return d.x() * d.x() + d.y() * d.y() <= radius * radius;
+}
+
+void paintHoverCircle(QPainter& painter, const QWidget* widget, qreal opacity) {
+    if (opacity <= 0) return;
+    QColor color = foregroundColor(Foreground::primary, widget->palette());
+    color.setAlphaF(color.alphaF() * static_cast<float>(opacity));
+    const qreal side = std::min(widget->width(), widget->height());
+    const QRectF circle(QRectF(widget->rect()).center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(circle);
+}
+
+void paintCentredIcon(QPainter& painter, const QWidget* widget, const QIcon& icon, qreal size) {
+    const int side = static_cast<int>(std::round(size));
+    const QRect target(QRect(widget->rect()).center() - QPoint(side / 2, side / 2) + QPoint(1, 1) -
+                           QPoint(1, 1),
+                       QSize(side, side));
+    icon.paint(&painter, target, Qt::AlignCenter, widget->isEnabled() ? QIcon::Normal : QIcon::Disabled);
+}
+
+} // namespace
+
+// HoverIconButton
+
+HoverIconButton::HoverIconButton(const QString& symbol, qreal iconSize, QFont::Weight weight, QWidget* parent)
+    : QAbstractButton(parent), symbol_(symbol), iconSize_(iconSize), weight_(weight) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void HoverIconButton::setSymbol(const QString& symbol) {
+    symbol_ = symbol;
+    update();
+}
+
+qreal HoverIconButton::circleOpacity(bool pressed, bool hovering) {
+    if (pressed) return 0.22;
+    return hovering ? 0.12 : 0.0;
+}
+
+QSize HoverIconButton::sizeHint() const {
+    const int side = static_cast<int>(std::ceil(iconSize_ + 10));
+    return QSize(side, side);
+}
+
+void HoverIconButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintHoverCircle(painter, this, currentCircleOpacity());
+    const QColor color = foregroundColor(hovering_ ? Foreground::primary : Foreground::secondary, palette());
+    // Bold symbols are drawn a little larger: the drawings have one stroke width.
+    const qreal size = weight_ >= QFont::DemiBold ? iconSize_ * 1.1 : iconSize_;
+    paintCentredIcon(painter, this, symbolIcon(symbol_, color), size);
+}
+
+bool HoverIconButton::hitButton(const QPoint& pos) const {
+    return insideCircle(this, pos);
+}
+
+void HoverIconButton::enterEvent(QEnterEvent* event) {
+    hovering_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void HoverIconButton::leaveEvent(QEvent* event) {
+    hovering_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+// HoverIconMenu
+
+HoverIconMenu::HoverIconMenu(const QString& symbol, qreal iconSize, std::optional<QColor> tint,
+                             std::function<void(QMenu&)> content, QWidget* parent)
+    : QAbstractButton(parent), symbol_(symbol), iconSize_(iconSize), tint_(tint),
+      content_(std::move(content)) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
+    connect(this, &QAbstractButton::pressed, this, &HoverIconMenu::popUp);
+}
+
+void HoverIconMenu::setTint(std::optional<QColor> tint) {
+    tint_ = tint;
+    update();
+}
+
+void HoverIconMenu::setSymbol(const QString& symbol) {
+    symbol_ = symbol;
+    update();
+}
+
+QColor HoverIconMenu::iconColor() const {
+    if (tint_) return *tint_;
+    return foregroundColor(hovering_ ? Foreground::primary : Foreground::secondary, palette());
+}
+
+QSize HoverIconMenu::sizeHint() const {
+    const int side = static_cast<int>(std::ceil(iconSize_ + 11));
+    return QSize(side, side);
+}
+
+void HoverIconMenu::popUp() {
+    if (menu_) return;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (content_) content_(*menu);
+    menu_ = menu;
+    emit menuAboutToShow(menu);
+    connect(menu, &QMenu::aboutToHide, this, [this] { setDown(false); });
+    menu->popup(mapToGlobal(QPoint(0, height())));
+}
+
+void HoverIconMenu::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintHoverCircle(painter, this, circleOpacity(hovering_));
+    paintCentredIcon(painter, this, symbolIcon(symbol_, iconColor()), iconSize_);
+}
+
+bool HoverIconMenu::hitButton(const QPoint& pos) const {
+    return insideCircle(this, pos);
+}
+
+void HoverIconMenu::enterEvent(QEnterEvent* event) {
+    hovering_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void HoverIconMenu::leaveEvent(QEvent* event) {
+    hovering_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+// ContextMenuProbe
+
+// One application-wide filter: it remembers the input event that may open a menu and tells
+// every probe when the first menu opens and when the last one closes.
+class MenuTracker : public QObject {
+  public:
+    static MenuTracker& shared() {
+        static MenuTracker* tracker = new MenuTracker;
+        return *tracker;
+    }
+
+    void add(ContextMenuProbe* probe) {
+        if (probes_.empty()) qApp->installEventFilter(this);
+        probes_.push_back(probe);
+    }
+
+    void remove(ContextMenuProbe* probe) {
+        std::erase(probes_, probe);
+        if (probes_.empty()) qApp->removeEventFilter(this);
+    }
+
+    enum class Opening { none, secondaryClick, primaryClick, other };
+    struct Input {
+        Opening opening = Opening::none;
+        QPointer<QWidget> window;
+        QPoint globalPosition;
+    };
+    const Input& lastInput() const { return input_; }
+
+  protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            auto* widget = qobject_cast<QWidget*>(object);
+            if (!widget) break;
+            const bool secondary =
+                mouse->button() == Qt::RightButton ||
+                (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier));
+            input_ = {secondary
+                          ? Opening::secondaryClick
+                          : (mouse->button() == Qt::LeftButton ? Opening::primaryClick : Opening::other),
+                      widget->window(), mouse->globalPosition().toPoint()};
+            break;
+        }
+        case QEvent::ContextMenu: {
+            auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+            auto* widget = qobject_cast<QWidget*>(object);
+            if (!widget) break;
+            if (menuEvent->reason() == QContextMenuEvent::Mouse)
+                input_ = {Opening::secondaryClick, widget->window(), menuEvent->globalPos()};
+            else
+                input_ = {Opening::other, widget->window(), {}};
+            break;
+        }
+        case QEvent::KeyPress:
+            input_ = {Opening::other, nullptr, {}};
+            break;
+        case QEvent::Show:
+            if (qobject_cast<QMenu*>(object) && ++openMenus_ == 1) {
+                const auto probes = probes_;
+                for (auto* probe : probes)
+                    probe->menuBegan();
+            }
+            break;
+        case QEvent::Hide:
+            if (qobject_cast<QMenu*>(object) && openMenus_ > 0 && --openMenus_ == 0) {
+                const auto probes = probes_;
+                for (auto* probe : probes)
+                    probe->report(false);
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+  private:
+    std::vector<ContextMenuProbe*> probes_;
+    Input input_;
+    int openMenus_ = 0;
+};
+
+ContextMenuProbe::ContextMenuProbe(QWidget* row) : QObject(row), row_(row) {
+    MenuTracker::shared().add(this);
+}
+
+ContextMenuProbe::~ContextMenuProbe() {
+    MenuTracker::shared().remove(this);
+}
+
+void ContextMenuProbe::menuBegan() {
+    if (!row_ || !row_->isVisible()) return;
+    const auto& input = MenuTracker::shared().lastInput();
+    QPoint global;
+    switch (input.opening) {
+    case MenuTracker::Opening::secondaryClick:
+        if (input.window != row_->window()) return report(false);
+        global = input.globalPosition;
+        break;
+    case MenuTracker::Opening::primaryClick:
+        return report(false);
+    case MenuTracker::Opening::none:
+    case MenuTracker::Opening::other:
+        global = QCursor::pos();
+        break;
+    }
+    report(row_->rect().contains(row_->mapFromGlobal(global)));
+}
+
+void ContextMenuProbe::report(bool open) {
+    if (open == open_) return;
+    open_ = open;
+    emit openChanged(open);
+}
+
+} // namespace quill
