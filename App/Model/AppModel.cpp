@@ -1,5 +1,6 @@
 #include "App/Model/AppModel.h"
 
+#include "App/Model/CleanupRun.h"
 #include "App/Model/Settings.h"
 #include "App/Model/ToolRunner.h"
 #include "Cleanup/ActionLog.h"
@@ -82,6 +83,7 @@ AppModel::AppModel(Services services, QObject* parent)
     // A scan (with its statistics), its volume estimate, and a cancelled scan still ending.
     scanPool_.setMaxThreadCount(3);
     utilityPool_.setMaxThreadCount(2);
+    cleanupRun_ = std::make_unique<CleanupRun>(*this);
 }
 
 AppModel::~AppModel() {

@@ -26,6 +26,7 @@
 namespace quill {
 
 class CancelToken;
+class CleanupRun;
 
 // When a scan started and, for the root of a volume, how many bytes it will find.
 struct ScanEstimate {
@@ -108,6 +109,8 @@ class AppModel : public QObject {
     const std::optional<std::string>& lastScanPath() const { return lastScanPath_; }
     // The guard of the shown scan (made with the home folder); none before the first result.
     std::shared_ptr<const CleanupGuard> guard() const { return guard_; }
+    // The removal of the Clean Up list and its retries; it outlives the sheet that starts it.
+    CleanupRun& cleanupRun() const { return *cleanupRun_; }
 
     void setShowingCleanup(bool value);
     void setCommandToRun(std::optional<PendingCommand> value); // every write notifies
@@ -249,6 +252,7 @@ class AppModel : public QObject {
     QThreadPool scanPool_;               // scans, statistics and guards
     QThreadPool utilityPool_;            // analyses, at a lower priority
     bool shutDown_ = false;
+    std::unique_ptr<CleanupRun> cleanupRun_; // last: ends first, while the model is whole
 };
 
 // Whether this process may read every folder. Linux grants no more than the user's own
