@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -15,6 +16,11 @@ namespace quill {
 namespace {
 
 std::chrono::milliseconds copiedShownFor{1500};
+
+CommandRow::CopiedWait& copiedWait() {
+    static CommandRow::CopiedWait wait;
+    return wait;
+}
 
 // The command bar: a rounded, lightly filled rectangle behind the command and its buttons.
 class CommandBar : public QWidget {
@@ -49,6 +55,10 @@ void CommandRow::setCopiedInterval(std::chrono::milliseconds interval) {
 }
 std::chrono::milliseconds CommandRow::copiedInterval() {
     return copiedShownFor;
+}
+
+void CommandRow::setCopiedWait(CopiedWait wait) {
+    copiedWait() = std::move(wait);
 }
 
 CommandRow::CommandRow(AppModel* model, Rule::Command command, QWidget* parent)
@@ -99,7 +109,12 @@ void CommandRow::copy() {
     model_->desktop().copyText(QString::fromStdString(command_.command));
     setCopied(true);
     // Each press runs its own wait and nothing cancels it, so a second press never extends the first.
-    QTimer::singleShot(copiedShownFor, this, [this] { setCopied(false); });
+    if (copiedWait())
+        copiedWait()(this, copiedShownFor, [row = QPointer<CommandRow>(this)] {
+            if (row) row->setCopied(false);
+        });
+    else
+        QTimer::singleShot(copiedShownFor, this, [this] { setCopied(false); });
 }
 
 QString CommandRow::explanationText() const {

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <chrono>
+#include <functional>
 
 class QLabel;
 
@@ -30,6 +31,12 @@ class CommandRow : public QWidget {
     // How long the copy button shows "Copied"; tests shorten it.
     static void setCopiedInterval(std::chrono::milliseconds interval);
     static std::chrono::milliseconds copiedInterval();
+    // What waits out that interval: calls `done` later, unless `context` is gone by then. The
+    // default is a single-shot timer; tests put in one whose waits they end by hand. Empty
+    // restores the default.
+    using CopiedWait =
+        std::function<void(QObject* context, std::chrono::milliseconds interval, std::function<void()> done)>;
+    static void setCopiedWait(CopiedWait wait);
 
   public slots:
     void copy();
