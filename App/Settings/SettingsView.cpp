@@ -1,7 +1,333 @@
 #include "App/Settings/SettingsView.h"
 
+#include "App/Model/Settings.h"
+#include "App/Settings/InterfaceLanguage.h"
+#include "App/Shell/Updates.h"
+#include "App/Widgets/Appearance.h"
+#include "App/Widgets/Icons.h"
+#include "App/Widgets/Support.h"
+#include "Cleanup/ActionLog.h"
+#include "Platform/FormatBytes.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
 namespace quill {
 
-SettingsView::SettingsView(AppModel*, QWidget* parent) : QWidget(parent) {}
+namespace {
+
+constexpr int formPadding = 20;
+constexpr int spacedGap = 8;
+
+QLabel* note(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.92);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, foregroundColor(Foreground::secondary, palette));
+    label->setPalette(palette);
+    return label;
+}
+
+QFormLayout* makeForm(QWidget* page) {
+    auto* form = new QFormLayout(page);
+    form->setContentsMargins(formPadding, formPadding, formPadding, formPadding);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->setFormAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return form;
+}
+
+void addSpacing(QFormLayout* form) {
+    form->addItem(new QSpacerItem(0, spacedGap));
+}
+
+QLabel* formLabel(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+QString abbreviatedLogPath(const QString& path, const QString& home) {
+    if (home.isEmpty() || home == "/") return path;
+    // Only whole components: "/home/ann" is not the start of "/home/anna".
+    QString result;
+    qsizetype from = 0;
+    for (qsizetype at = path.indexOf(home); at >= 0; at = path.indexOf(home, from)) {
+        qsizetype end = at + home.size();
+        bool whole = end == path.size() || path[end] == '/';
+        result += path.mid(from, at - from) + (whole ? QString("~") : home);
+        from = end;
+    }
+    return result + path.mid(from);
+}
+
+const std::vector<uint64_t>& minimumSizeChoices() {
+    static const std::vector<uint64_t> sizes{10'000'000, 100'000'000, 500'000'000, 1'000'000'000};
+    return sizes;
+}
+
+SettingsView::SettingsView(AppModel* model, QWidget* parent) : SettingsView(model, nullptr, parent) {}
+
+SettingsView::SettingsView(AppModel* model, Updates* updates, QWidget* parent)
+    : QWidget(parent), model_(model), updates_(updates), systemLanguages_(QLocale::system().uiLanguages()),
+      shownLanguage_(currentLanguage()) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    tabs_ = new QTabWidget(this);
+    tabs_->setDocumentMode(false);
+    tabs_->addTab(makeGeneral(), symbolIcon("gearshape"), tr("General"));
+    tabs_->addTab(makeRecommendations(), symbolIcon("lightbulb"), tr("Recommendations"));
+    tabs_->addTab(makeCleanup(), symbolIcon("trash"), tr("Clean Up"));
+    tabs_->addTab(makeUpdates(), symbolIcon("arrow.triangle.2.circlepath"), tr("Updates"));
+    layout->addWidget(tabs_);
+    setFixedWidth(500);
+
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 0) model_->refreshFullDiskAccess();
+    });
+    connect(model_, &AppModel::hasFullDiskAccessChanged, this, &SettingsView::updateAccessRow);
+}
+
+void SettingsView::setSystemLanguages(QStringList languages) {
+    systemLanguages_ = std::move(languages);
+    updateLanguageRow();
+}
+
+bool SettingsView::event(QEvent* event) {
+    // Coming back to the window follows an access granted meanwhile.
+    if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::Show) && tabs_ &&
+        tabs_->currentIndex() == 0)
+        model_->refreshFullDiskAccess();
+    if (event->type() == QEvent::WindowActivate) updateUpdatesRow();
+    return QWidget::event(event);
+}
+
+QWidget* SettingsView::makeGeneral() {
+    auto* page = new QWidget;
+    QFormLayout* form = makeForm(page);
+
+    language_ = new QComboBox;
+    for (const QString& code : languageChoices())
+        language_->addItem(languageName(code), code);
+    int saved = language_->findData(savedLanguage());
+    language_->setCurrentIndex(saved); // -1 for a stored language the program does not offer
+    language_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(language_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index < 0) return;
+        saveLanguage(language_->itemData(index).toString());
+        updateLanguageRow();
+    });
+    form->addRow(formLabel(tr("Language:")), language_);
+    restartRow_ = new QWidget;
+    auto* restart = new QHBoxLayout(restartRow_);
+    restart->setContentsMargins(0, 0, 0, 0);
+    restart->addWidget(note(tr("Quillstead shows the new language after a restart.")), 1);
+    auto* restartNow = new QPushButton(tr("Restart Now"));
+    connect(restartNow, &QPushButton::clicked, this, [] { relaunch(); });
+    restart->addWidget(restartNow, 0, Qt::AlignVCenter);
+    form->addRow(QString(), restartRow_);
+    updateLanguageRow();
+
+    addSpacing(form);
+    auto* appearance = new QComboBox;
+    appearance->addItem(tr("Same as System"), appearanceName(AppAppearance::system));
+    appearance->addItem(tr("Light"), appearanceName(AppAppearance::light));
+    appearance->addItem(tr("Dark"), appearanceName(AppAppearance::dark));
+    appearance->setCurrentIndex(appearance->findData(appearanceName(storedAppearance())));
+    appearance->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(appearance, &QComboBox::currentIndexChanged, this, [appearance](int index) {
+        QString name = appearance->itemData(index).toString();
+        appSettings().setValue("appearance", name);
+        applyAppearance(storedAppearance());
+    });
+    form->addRow(formLabel(tr("Appearance:")), appearance);
+
+    addSpacing(form);
+    auto* styles = new QWidget;
+    auto* stylesLayout = new QVBoxLayout(styles);
+    stylesLayout->setContentsMargins(0, 0, 0, 0);
+    auto* framed = new QRadioButton(tr("Framed"));
+    auto* classic = new QRadioButton(tr("Classic"));
+    auto* styleGroup = new QButtonGroup(styles);
+    styleGroup->addButton(framed, 0);
+    styleGroup->addButton(classic, 1);
+    (storedBool("classicTreemap").value_or(false) ? classic : framed)->setChecked(true);
+    connect(styleGroup, &QButtonGroup::idClicked, this,
+            [](int id) { appSettings().setValue("classicTreemap", id == 1); });
+    stylesLayout->addWidget(framed);
+    stylesLayout->addWidget(classic);
+    form->addRow(formLabel(tr("Treemap style:")), styles);
+    form->addRow(
+        QString(),
+        note(tr("Framed shows folders with a title bar; Classic is the cushion look of Stellwood.")));
+
+    // Linux programs read what the user may read; the row only reports it.
+    addSpacing(form);
+    access_ = new QLabel;
+    access_->setTextFormat(Qt::PlainText);
+    form->addRow(formLabel(tr("Full Disk Access:")), access_);
+    updateAccessRow();
+    return page;
+}
+
+void SettingsView::updateLanguageRow() {
+    if (!language_ || !restartRow_) return;
+    QString choice = language_->currentIndex() < 0 ? savedLanguage() : language_->currentData().toString();
+    restartRow_->setVisible(needsRestart(choice, shownLanguage_, systemLanguages_));
+}
+
+void SettingsView::updateAccessRow() {
+    if (!access_) return;
+    bool granted = model_->hasFullDiskAccess();
+    QColor color = namedColor(granted ? NamedColor::green : NamedColor::orange);
+    access_->setText(granted ? tr("Granted") : tr("Not granted"));
+    QPalette palette = access_->palette();
+    palette.setColor(QPalette::WindowText, color);
+    access_->setPalette(palette);
+}
+
+QWidget* SettingsView::makeRecommendations() {
+    auto* page = new QWidget;
+    QFormLayout* form = makeForm(page);
+    auto* size = new QComboBox;
+    for (uint64_t bytes : minimumSizeChoices())
+        size->addItem(formatByteCount(bytes), QVariant::fromValue<qulonglong>(bytes));
+    size->setCurrentIndex(
+        size->findData(QVariant::fromValue<qulonglong>(model_->minimumRecommendationSize())));
+    size->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(size, &QComboBox::currentIndexChanged, this, [this, size](int index) {
+        if (index >= 0) model_->setMinimumRecommendationSize(size->itemData(index).toULongLong());
+    });
+    connect(model_, &AppModel::minimumRecommendationSizeChanged, size, [this, size] {
+        size->setCurrentIndex(
+            size->findData(QVariant::fromValue<qulonglong>(model_->minimumRecommendationSize())));
+    });
+    form->addRow(formLabel(tr("Smallest recommendation:")), size);
+    form->addRow(
+        QString(),
+        note(tr(
+            "Smaller findings are still explained in the inspector, just not listed as recommendations.")));
+
+    addSpacing(form);
+    auto* caches = new QCheckBox(tr("Show cache recommendations"));
+    caches->setChecked(model_->showsCacheRecommendations());
+    connect(caches, &QCheckBox::toggled, this, [this](bool on) { model_->setShowsCacheRecommendations(on); });
+    connect(model_, &AppModel::showsCacheRecommendationsChanged, caches,
+            [this, caches] { caches->setChecked(model_->showsCacheRecommendations()); });
+    form->addRow(QString(), caches);
+    form->addRow(QString(), note(tr("Caches speed things up and come back when needed. Hide them to see only "
+                                    "what is old or unused.")));
+    return page;
+}
+
+QWidget* SettingsView::makeCleanup() {
+    auto* page = new QWidget;
+    QFormLayout* form = makeForm(page);
+    auto* methods = new QWidget;
+    auto* methodsLayout = new QVBoxLayout(methods);
+    methodsLayout->setContentsMargins(0, 0, 0, 0);
+    auto* trash = new QRadioButton(tr("Move to Trash"));
+    auto* remove = new QRadioButton(tr("Delete immediately"));
+    auto* group = new QButtonGroup(methods);
+    group->addButton(trash, 0);
+    group->addButton(remove, 1);
+    (storedBool("deletesSafeItemsImmediately").value_or(false) ? remove : trash)->setChecked(true);
+    connect(group, &QButtonGroup::idClicked, this,
+            [](int id) { appSettings().setValue("deletesSafeItemsImmediately", id == 1); });
+    methodsLayout->addWidget(trash);
+    methodsLayout->addWidget(remove);
+    form->addRow(formLabel(tr("Safe items:")), methods);
+    form->addRow(
+        QString(),
+        note(tr("Applies to logs, caches and build data when you add them to Clean Up; you can still "
+                "change each item. Everything else always goes to the Trash.")));
+
+    addSpacing(form);
+    auto* log = new QWidget;
+    auto* logLayout = new QVBoxLayout(log);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    logLayout->setSpacing(6);
+    auto* path = note(abbreviatedLogPath(QString::fromStdString(ActionLog::shared().path()),
+                                         QString::fromStdString(model_->homeDirectory())));
+    path->setFont(font());
+    path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    logLayout->addWidget(path);
+    auto* show = new QPushButton(tr("Show in File Manager"));
+    connect(show, &QPushButton::clicked, this, [this] { model_->revealCleanupLog(); });
+    logLayout->addWidget(show, 0, Qt::AlignLeft);
+    form->addRow(formLabel(tr("Cleanup log:")), log);
+    form->addRow(QString(),
+                 note(tr("Every removal and command is written there, with its size and result.")));
+    return page;
+}
+
+QWidget* SettingsView::makeUpdates() {
+    auto* page = new QWidget;
+    QFormLayout* form = makeForm(page);
+    auto* checks = new QCheckBox(tr("Check for updates automatically"));
+    auto* downloads = new QCheckBox(tr("Download updates automatically"));
+    form->addRow(QString(), checks);
+    form->addRow(QString(), downloads);
+    addSpacing(form);
+    auto* row = new QWidget;
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    lastChecked_ = note(QString());
+    lastChecked_->setFont(font());
+    checkNow_ = new QPushButton(tr("Check Now"));
+    rowLayout->addWidget(lastChecked_);
+    rowLayout->addWidget(checkNow_);
+    rowLayout->addStretch(1);
+    form->addRow(formLabel(tr("Last checked:")), row);
+    form->addRow(QString(),
+                 note(tr("Downloads are checked against the size and checksum the update feed gives; nothing "
+                         "is installed or run. A check transfers only your IP address and the app and "
+                         "system versions.")));
+    if (!updates_) {
+        checks->setEnabled(false);
+        downloads->setEnabled(false);
+        checkNow_->setEnabled(false);
+        lastChecked_->setText(tr("Never"));
+        return page;
+    }
+    checks->setChecked(updates_->automaticallyChecksForUpdates());
+    downloads->setChecked(updates_->automaticallyDownloadsUpdates());
+    downloads->setEnabled(checks->isChecked());
+    connect(checks, &QCheckBox::toggled, this, [this, downloads](bool on) {
+        updates_->setAutomaticallyChecksForUpdates(on);
+        downloads->setEnabled(on);
+    });
+    connect(downloads, &QCheckBox::toggled, this,
+            [this](bool on) { updates_->setAutomaticallyDownloadsUpdates(on); });
+    connect(checkNow_, &QPushButton::clicked, this, [this] { updates_->checkForUpdates(); });
+    connect(updates_, &Updates::canCheckForUpdatesChanged, this, &SettingsView::updateUpdatesRow);
+    connect(updates_, &Updates::lastCheckChanged, this, &SettingsView::updateUpdatesRow);
+    updateUpdatesRow();
+    return page;
+}
+
+void SettingsView::updateUpdatesRow() {
+    if (!updates_ || !lastChecked_) return;
+    QDateTime last = updates_->lastUpdateCheck();
+    lastChecked_->setText(last.isValid() ? QLocale().toString(last, QLocale::ShortFormat) : tr("Never"));
+    checkNow_->setEnabled(updates_->canCheckForUpdates());
+}
 
 } // namespace quill
