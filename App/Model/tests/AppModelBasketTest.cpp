@@ -210,12 +210,16 @@ TEST_F(Basket, HandOffsUseTheExactPath) {
     model->toggleQuickLook(at("work/a/one.txt")); // open: closes instead of switching
     EXPECT_EQ(model->previewPath(), std::nullopt);
 
+    // Without a log yet, the folder two levels above it: $XDG_STATE_HOME of the test home.
+    model->revealCleanupLog();
+
     auto bytes = [&](const char* relative) { return QByteArray::fromStdString(home / relative); };
     const std::vector<RecordingDesktop::Call> expected = {
         {"showItems", bytes("work/c.jpg"), {}},
         {"showFolder", bytes("work"), {}},
         {"showItems", bytes("work"), {}},
         {"copyText", {}, QString::fromStdString(home / "work/c.jpg")},
+        {"showFolder", (testHome() + "/state").toUtf8(), {}},
     };
     EXPECT_EQ(desktop->calls, expected);
 }
