@@ -10,8 +10,10 @@
 #include <memory>
 #include <optional>
 
+class QCryptographicHash;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QSaveFile;
 
 namespace quill {
 
@@ -57,6 +59,7 @@ class Updates : public QObject {
         QString currentVersion; // empty: the application's version
         bool requireHttps = true;
         std::chrono::milliseconds transferTimeout{std::chrono::seconds(30)}; // without a byte
+        std::chrono::milliseconds feedTimeout{std::chrono::minutes(2)};      // the whole feed
         std::chrono::milliseconds checkInterval{std::chrono::hours(24)};
         qint64 maxFeedBytes = 1 << 20;
         qint64 maxDownloadBytes = qint64(2) << 30;
@@ -115,8 +118,9 @@ class Updates : public QObject {
     void scheduleNextCheck();
     void runCheck(bool userInitiated);
     void finishCheck(QNetworkReply* reply, bool userInitiated);
-    void finishDownload(QNetworkReply* reply, const UpdateOffer& offer, const QString& partPath,
-                        const QString& finalPath);
+    void finishDownload(QNetworkReply* reply, const UpdateOffer& offer);
+    void failDownload(const QString& message);
+    QString downloadPath(const UpdateOffer& offer) const;
     bool allowedUrl(const QUrl& url) const;
     QNetworkAccessManager& network();
 
@@ -126,10 +130,16 @@ class Updates : public QObject {
     bool canCheck_ = false;
     bool automaticChecks_ = false;
     bool automaticDownloads_ = false;
+    QDateTime lastAttempt_; // of an automatic check, so a failing one waits a full interval
     QTimer checkTimer_;
     std::unique_ptr<QNetworkAccessManager> network_;
     QNetworkReply* feedReply_ = nullptr;     // owned by network_, cleared when it finishes
     QNetworkReply* downloadReply_ = nullptr; // likewise
+    std::unique_ptr<QSaveFile> downloadFile_;
+    std::unique_ptr<QCryptographicHash> downloadHash_;
+    qint64 downloadedBytes_ = 0;
 };
 
 } // namespace quill
+
+Q_DECLARE_METATYPE(quill::UpdateOffer)
