@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/Model/AppModel.h"
+#include "App/Recommendations/SpaceOverview.h"
 #include "Knowledge/KnowledgeReport.h"
 
 #include <QPointer>
@@ -19,7 +20,6 @@ namespace quill {
 
 class HoverIconMenu;
 class RecommendationCard;
-class SpaceOverview;
 
 // Which of its three faces the list shows.
 enum class RecommendationsState { waiting, empty, content };
