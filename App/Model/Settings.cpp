@@ -70,6 +70,16 @@ QString settingsFilePath() {
     return store().path;
 }
 
+SettingsSignals& settingsSignals() {
+    static SettingsSignals instance;
+    return instance;
+}
+
+void storeSetting(const QString& key, const QVariant& value) {
+    appSettings().setValue(key, value);
+    emit settingsSignals().changed(key);
+}
+
 std::optional<bool> storedBool(const QString& key) {
     QVariant value = appSettings().value(key);
     if (value.typeId() != QMetaType::Bool) return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QSettings>
 #include <QString>
 #include <QVariant>
@@ -24,6 +25,17 @@ std::optional<bool> storedBool(const QString& key);
 std::optional<uint64_t> storedUnsigned(const QString& key); // a non-negative integer
 std::optional<double> storedNumber(const QString& key);     // any number
 std::optional<QString> storedText(const QString& key);
+
+// Tells the views that show a stored setting when it is written elsewhere (the View menu and the
+// settings window write "classicTreemap" and "showFileTypes", which the main window shows).
+class SettingsSignals : public QObject {
+    Q_OBJECT
+  signals:
+    void changed(const QString& key);
+};
+SettingsSignals& settingsSignals();
+// Stores the value under the key and then emits settingsSignals().changed(key).
+void storeSetting(const QString& key, const QVariant& value);
 
 // The stored smallest size of a recommendation: the number under "minimumRecommendationSize",
 // else 10000000.
