@@ -1,0 +1,87 @@
+#pragma once
+
+#include "App/MainWindow/TreemapView.h"
+#include "App/Model/AppModel.h"
+#include "App/Model/tests/ModelFixture.h"
+#include "App/testing/AppTesting.h"
+#include "ScanCore/testing/TestTree.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QThreadPool>
+#include <memory>
+#include <string>
+
+namespace quill::testing {
+
+// A small scanned tree with folders to zoom into, a file directly in the root, a deep file,
+// an empty folder and a folder of many tiny files (an aggregate cell).
+inline FileTree mainViewTree(ScanStatistics statistics = {}) {
+    std::vector<TestNode> tiny{file("keep.dat", 6'000)};
+    for (int i = 0; i < 200; ++i)
+        tiny.push_back(file("t" + std::to_string(i) + ".log", 3));
+    FileTree tree =
+        makeTree("/tmp/quill-main", {
+                                        dir("docs", {file("a.txt", 8'000), file("b.txt", 6'000),
+                                                     dir("deep", {dir("deeper", {file("x.bin", 9'000)})})}),
+                                        dir("media", {file("movie.mp4", 50'000), file("song.mp3", 12'000)}),
+                                        file("big.iso", 30'000),
+                                        dir("tiny", std::move(tiny)),
+                                        dir("empty"),
+                                    });
+    (void)statistics;
+    return tree;
+}
+
+// A model showing mainViewTree (or the given tree) as an applied scan.
+struct ShownScan {
+    std::shared_ptr<RecordingDesktop> desktop = std::make_shared<RecordingDesktop>();
+    std::unique_ptr<AppModel> model;
+
+    explicit ShownScan(FileTree tree = mainViewTree()) {
+        model = std::make_unique<AppModel>(testServices(testHome().toStdString(), desktop));
+        apply(std::move(tree));
+    }
+    void apply(FileTree tree) {
+        auto types = std::make_shared<const FileTypeStatistics>(tree);
+        model->applyScanResults(std::move(tree), std::move(types));
+    }
+    NodeId at(const std::string& relative) const {
+        auto node = model->tree()->nodeForPath("/tmp/quill-main/" + relative);
+        return node ? *node : -1;
+    }
+    const FileTree& tree() const { return *model->tree(); }
+};
+
+inline TreemapInputs inputsOf(const AppModel& model, bool classic = true) {
+    TreemapInputs inputs;
+    if (model.tree()) inputs.tree = *model.tree();
+    inputs.types = model.fileTypes();
+    inputs.scanID = model.scanID();
+    inputs.revision = model.treeRevision();
+    inputs.root = model.treemapRoot();
+    inputs.selection = model.selection();
+    inputs.highlightedType = model.highlightedType();
+    inputs.classicStyle = classic;
+    return inputs;
+}
+
+// Waits until the canvas has stored `count` pictures in all and no render is left running.
+inline bool waitForPictures(const TreemapView& view, int64_t count) {
+    return waitUntil([&] { return view.picturesStored() >= count; }) &&
+           (QThreadPool::globalInstance()->waitForDone(), QApplication::processEvents(), true);
+}
+
+// The middle of a node's cell in view points.
+inline QPoint centerOf(const TreemapView& view, NodeId node, const FileTree& tree) {
+    auto rect = view.rendered()->layout.rectOfNode(node, tree);
+    return rect ? view.viewRect(*rect).center().toPoint() : QPoint(-1, -1);
+}
+
+inline void moveMouse(QWidget* widget, QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+} // namespace quill::testing
