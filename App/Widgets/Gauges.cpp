@@ -346,6 +346,10 @@ void TagLabel::setSystemImage(const QString& symbol) {
     update();
 }
 
+bool TagLabel::hasSymbol() const {
+    return !systemImage_.isEmpty() && !symbolIcon(systemImage_).isNull();
+}
+
 void TagLabel::setColor(const QColor& color) {
     color_ = color;
     update();
@@ -354,7 +358,7 @@ void TagLabel::setColor(const QColor& color) {
 QSize TagLabel::sizeHint() const {
     const QFontMetrics metrics(caption2Font(font()));
     int width = metrics.horizontalAdvance(text_);
-    if (!systemImage_.isEmpty()) width += symbolSize(metrics) + tagSpacing;
+    if (hasSymbol()) width += symbolSize(metrics) + tagSpacing;
     return QSize(width + 2 * tagPaddingX, metrics.height() + 2 * tagPaddingY);
 }
 
@@ -374,7 +378,7 @@ void TagLabel::paintEvent(QPaintEvent*) {
     const QFontMetrics metrics(font);
     int x = tagPaddingX;
     const int top = (height() - metrics.height()) / 2;
-    if (!systemImage_.isEmpty()) {
+    if (hasSymbol()) {
         const int icon = symbolSize(metrics);
         symbolIcon(systemImage_, color).paint(&painter, QRect(x, top, icon, icon));
         x += icon + tagSpacing;

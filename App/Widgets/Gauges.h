@@ -130,6 +130,8 @@ class TagLabel : public QWidget {
     void changeEvent(QEvent* event) override;
 
   private:
+    bool hasSymbol() const; // a symbol without any drawing takes no room
+
     QString text_;
     QString systemImage_;
     QColor color_;

@@ -75,6 +75,7 @@ constexpr SymbolName symbolNames[] = {
     {"opticaldisc", "media-optical"},
     {"cursorarrow.click", "input-mouse"},
     {"hand.raised", "action-unavailable"},
+    {"clock", "appointment-soon"},
 };
 
 // Some symbols have a drawing of their own where the freedesktop name is shared
