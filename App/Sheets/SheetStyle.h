@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace quill {
+
+// The text styles of the sheets, scaled from the application font.
+QFont sheetTitleFont(const QFont& base);   // the sheet's title, bold
+QFont sheetCalloutFont(const QFont& base); // notes and the output pane
+QFont sheetCaptionFont(const QFont& base); // paths and details under a title
+QFont sheetMonospaceFont(const QFont& like);
+
+// Draws a label's text in a colour (alpha included) and keeps it through palette changes.
+void setTextColor(QWidget* widget, const QColor& color);
+
+// A plain-text label: names and paths are never rich text.
+QLabel* plainLabel(const QString& text, QWidget* parent);
+
+// A symbol of the design as a small pixmap label in a colour.
+void setSymbol(QLabel* label, const QString& symbol, const QColor& color, int size = 14);
+
+// A rounded rectangle behind its children, in a colour worked out from the palette whenever
+// it is painted (so it follows light and dark).
+class RoundedBox : public QWidget {
+    Q_OBJECT
+
+  public:
+    RoundedBox(std::function<QColor(const QPalette&)> fill, qreal radius, QWidget* parent = nullptr);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    std::function<QColor(const QPalette&)> fill_;
+    qreal radius_;
+};
+
+// A label whose text is cut in the middle to fit its width; the whole text is its tool tip.
+class ElidedLabel : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit ElidedLabel(const QString& text = {}, QWidget* parent = nullptr);
+    void setText(const QString& text);
+    QString text() const { return text_; }
+    QString shownText() const; // the text as it fits now
+    void setElideMode(Qt::TextElideMode mode);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QString text_;
+    Qt::TextElideMode mode_ = Qt::ElideMiddle;
+};
+
+} // namespace quill
