@@ -51,11 +51,6 @@ ItemRow::ItemRow(AppModel* model, const Finding* item, const Recommendation* rec
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     finder_ = new HoverIconButton(QStringLiteral("folder"), 12, QFont::Normal, this);
     connect(finder_, &HoverIconButton::clicked, this, [this] { model_->revealInFinder(item_->node); });
-    probe_ = new ContextMenuProbe(this);
-    connect(probe_, &ContextMenuProbe::openChanged, this, [this](bool open) {
-        menuOpen_ = open;
-        update();
-    });
     updateFinderButton();
 }
 
@@ -147,7 +142,7 @@ void ItemRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette& pal = palette();
-    const QColor accent = pal.color(QPalette::Highlight);
+    const QColor accent = pal.color(QPalette::Active, QPalette::Highlight);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     if (selected_) {
         QColor fill = accent;
@@ -299,6 +294,13 @@ void ItemRow::contextMenuEvent(QContextMenuEvent* event) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     fillContextMenu(*menu);
+    // The row opens its own menu, so the menu itself says how long the border shows.
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        menuOpen_ = false;
+        update();
+    });
+    menuOpen_ = true;
+    update();
     menu->popup(event->globalPos());
     event->accept();
 }

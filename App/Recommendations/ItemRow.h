@@ -9,7 +9,6 @@ class QMenu;
 
 namespace quill {
 
-class ContextMenuProbe;
 class HoverIconButton;
 
 // One item of an open card, drawn in one widget so that a card of thousands of items stays
@@ -60,7 +59,6 @@ class ItemRow : public QWidget {
     bool menuOpen_ = false;
     bool pressed_ = false;
     HoverIconButton* finder_ = nullptr;
-    ContextMenuProbe* probe_ = nullptr;
 };
 
 } // namespace quill

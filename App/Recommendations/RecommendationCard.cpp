@@ -101,7 +101,7 @@ RecommendationCard::RecommendationCard(AppModel* model, std::shared_ptr<const Kn
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(8);
     chevron_ = new QLabel(header_);
-    chevron_->setFixedWidth(10);
+    chevron_->setFixedWidth(12);
     chevron_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     headerRow->addWidget(chevron_, 0, Qt::AlignTop);
 
@@ -166,7 +166,7 @@ void RecommendationCard::updateHeader() {
     reason_->setText(QString::fromStdString(r.reason));
     reason_->setMaxLines(reasonLineLimit());
     const QColor chevronColor = foregroundColor(Foreground::secondary, palette());
-    QPixmap chevron = symbolIcon(QStringLiteral("chevron.right"), chevronColor).pixmap(10, 10);
+    QPixmap chevron = symbolIcon(QStringLiteral("chevron.right"), chevronColor).pixmap(12, 12);
     if (expanded_) chevron = chevron.transformed(QTransform().rotate(90));
     chevron_->setPixmap(chevron);
 }

@@ -4,6 +4,7 @@
 #include "App/Recommendations/RecommendationCard.h"
 #include "App/Recommendations/SpaceOverview.h"
 #include "App/Widgets/Appearance.h"
+#include "App/Widgets/Gauges.h"
 #include "App/Widgets/HoverControls.h"
 #include "App/Widgets/Icons.h"
 #include "App/Widgets/Support.h"
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -38,12 +38,11 @@ QLabel* secondaryLabel(const QString& value, QWidget* parent) {
     return label;
 }
 
-// The platform's small circular progress indicator has no Qt counterpart; a busy bar stands in.
+// Qt has no small circular progress indicator; the sliding bar of the other screens stands in.
 QWidget* busyIndicator(QWidget* parent) {
-    auto* bar = new QProgressBar(parent);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(80, 6);
+    auto* bar =
+        new IndeterminateBar(parent->palette().color(QPalette::Active, QPalette::Highlight), 5, parent);
+    bar->setFixedWidth(80);
     return bar;
 }
 
@@ -267,8 +266,9 @@ void RecommendationsView::rebuild() {
     filter_->setEnabled(summary_.cacheCount > 0);
     filter_->setSymbol(showsCaches ? QStringLiteral("line.3.horizontal.decrease.circle")
                                    : QStringLiteral("line.3.horizontal.decrease.circle.fill"));
-    filter_->setTint(showsCaches ? std::nullopt
-                                 : std::optional<QColor>(palette().color(QPalette::Highlight)));
+    filter_->setTint(showsCaches
+                         ? std::nullopt
+                         : std::optional<QColor>(palette().color(QPalette::Active, QPalette::Highlight)));
 
     // Cards by id: the report's recommendations keep theirs (filtered ones only hide), the rest go.
     std::unordered_set<std::string> inReport;

@@ -26,7 +26,8 @@ QString text(const char* source) {
 QColor partColor(SpacePart part, const QPalette& palette) {
     switch (part) {
     case SpacePart::scanned:
-        return palette.color(QPalette::Highlight);
+        return palette.color(QPalette::Active,
+                             QPalette::Highlight); // the accent, also in a window in the background
     case SpacePart::otherVolumes:
         return namedColor(NamedColor::purple, palette);
     case SpacePart::unexplained:

@@ -1,0 +1,132 @@
+#include "App/Recommendations/HiddenRecommendationsView.h"
+#include "App/Recommendations/ItemRow.h"
+#include "App/Recommendations/RecommendationCard.h"
+#include "App/Recommendations/RecommendationsView.h"
+#include "App/Recommendations/SpaceOverview.h"
+#include "App/Recommendations/tests/RecommendationsFixture.h"
+#include "App/Widgets/Appearance.h"
+
+#include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace quill {
+namespace {
+
+using namespace quill::testing;
+
+// Layouts settle over a few rounds of posted events.
+void settle() {
+    QTest::qWait(50);
+}
+
+// Pictures of the tab for a home with real tool caches, in both looks, for a person to judge.
+// Run with --gtest_also_run_disabled_tests under a display; they go to <build>/shots.
+TEST(RecommendationsScreenshots, DISABLED_FixtureHome) {
+    freshSettings();
+    FixtureHome fixture;
+    // More of what a developer's home holds: caches under ~/.cache and awkward project names.
+    fixture.home.write(".cache/thumbnails/large/a.png", std::string(120'000, 't'));
+    fixture.home.write(".cache/fontconfig/cache-7", std::string(25'000, 'f'));
+    fixture.home.write(".cache/go-build/00/x", std::string(300'000, 'g'));
+    fixture.home.write(".cache/yarn/v6/pkg", std::string(90'000, 'y'));
+    for (const std::string project :
+         {std::string("work/a-very-long-project-name-that-keeps-going-and-going-for-ever"),
+          std::string("work/caf\xe9-\xff-latin1")}) {
+        const std::string base = fixture.path(project);
+        writeFile(base + "/package.json", "{}");
+        writeFile(base + "/node_modules/lib/index.js", std::string(45'000, 'j'));
+        for (const char* part :
+             {"/node_modules/lib/index.js", "/node_modules/lib", "/node_modules", "/package.json", ""})
+            makeOld(base + part);
+    }
+    const QString shots = QStringLiteral(QUILL_BINARY_DIR) + "/shots";
+    QDir().mkpath(shots);
+
+    auto model = makeModel(fixture);
+    ASSERT_TRUE(scanAndAnalyse(*model, fixture.home.path()));
+    ASSERT_TRUE(recommendationWithRule(*model->knowledge(), "js.node-modules"));
+    ASSERT_TRUE(recommendationWithRule(*model->knowledge(), "js.npm-cache"));
+    // Copies: the report is replaced when the hidden lists change.
+    const Recommendation modulesCopy = *recommendationWithRule(*model->knowledge(), "js.node-modules");
+    const Recommendation npmCopy = *recommendationWithRule(*model->knowledge(), "js.npm-cache");
+    const Recommendation* modules = &modulesCopy;
+    const Recommendation* npm = &npmCopy;
+    HiddenList hidden;
+    hidden.recommendations = {{"rule:py.pip-cache", "pip cache"}};
+    hidden.folders = {{fixture.path("work/app1/node_modules"), QString::fromStdString(modules->title)}};
+
+    for (AppAppearance look : {AppAppearance::light, AppAppearance::dark}) {
+        applyAppearance(look);
+        const QString name = appearanceName(look);
+        model->setHidden(hidden);
+        model->saveHiddenAndRefilter();
+        {
+            RecommendationsView view(model.get());
+            view.resize(420, 980);
+            view.show();
+            view.card(modules->id)->setExpanded(true);
+            view.card(npm->id)->setExpanded(true);
+            model->select(view.card(modules->id)->itemRows().at(0)->node());
+            model->addToBasket({view.card(modules->id)->itemRows().at(1)->node()});
+            settle();
+            view.grab().save(shots + "/recommendations-" + name + ".png");
+            view.scrollArea()->verticalScrollBar()->setValue(
+                view.scrollArea()->verticalScrollBar()->maximum());
+            settle();
+            view.grab().save(shots + "/recommendations-end-" + name + ".png");
+            model->setShowsCacheRecommendations(false);
+            settle();
+            view.scrollArea()->verticalScrollBar()->setValue(0);
+            settle();
+            view.grab().save(shots + "/recommendations-nocaches-" + name + ".png");
+            model->setShowsCacheRecommendations(true);
+        }
+        {
+            HiddenRecommendationsView window(model.get());
+            window.resize(520, 360);
+            window.show();
+            settle();
+            window.grab().save(shots + "/hidden-" + name + ".png");
+        }
+        {
+            SpaceReport space;
+            space.volumeName = "File System";
+            space.capacity = 512'000'000'000;
+            space.used = 300'000'000'000;
+            space.scanned = 210'000'000'000;
+            space.otherVolumes = {{"Boot", "Holds the system's start-up files.", 1'000'000'000}};
+            space.unreadableFolders = 1234;
+            space.localSnapshots = {"one", "two"};
+            QWidget frame;
+            auto* layout = new QVBoxLayout(&frame);
+            layout->addWidget(new SpaceOverview(model.get(), space, &frame));
+            layout->addStretch(1);
+            frame.resize(420, 420);
+            frame.show();
+            settle();
+            frame.grab().save(shots + "/space-" + name + ".png");
+        }
+        model->setHidden({});
+        model->saveHiddenAndRefilter();
+        {
+            TempDir plain;
+            plain.write("notes.txt", "x");
+            AppModel empty(testServices(plain.path()));
+            RecommendationsView view(&empty);
+            view.resize(420, 300);
+            view.show();
+            settle();
+            view.grab().save(shots + "/waiting-" + name + ".png");
+            ASSERT_TRUE(scanAndAnalyse(empty, plain.path()));
+            settle();
+            view.grab().save(shots + "/empty-" + name + ".png");
+        }
+    }
+}
+
+} // namespace
+} // namespace quill
