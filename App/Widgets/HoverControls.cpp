@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 #include <cmath>
 #include <vector>
 
@@ -36,6 +37,15 @@ void paintHoverCircle(QPainter& painter, const QWidget* widget, qreal opacity) {
     painter.drawEllipse(circle);
 }
 
+// Keyboard focus shows as a thin ring in the highlight colour.
+void paintFocusRing(QPainter& painter, const QWidget* widget) {
+    const qreal side = std::min(widget->width(), widget->height()) - 1;
+    painter.setPen(QPen(widget->palette().color(QPalette::Highlight), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(
+        QRectF(QRectF(widget->rect()).center() - QPointF(side / 2, side / 2), QSizeF(side, side)));
+}
+
 void paintCentredIcon(QPainter& painter, const QWidget* widget, const QIcon& icon, qreal size) {
     const int side = static_cast<int>(std::round(size));
     const QRect target(QRect(widget->rect()).center() - QPoint(side / 2, side / 2) + QPoint(1, 1) -
@@ -44,12 +54,46 @@ void paintCentredIcon(QPainter& painter, const QWidget* widget, const QIcon& ico
     icon.paint(&painter, target, Qt::AlignCenter, widget->isEnabled() ? QIcon::Normal : QIcon::Disabled);
 }
 
+QColor blend(const QColor& from, const QColor& to, qreal amount) {
+    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * amount,
+                            from.greenF() + (to.greenF() - from.greenF()) * amount,
+                            from.blueF() + (to.blueF() - from.blueF()) * amount,
+                            from.alphaF() + (to.alphaF() - from.alphaF()) * amount);
+}
+
 } // namespace
+
+// How far the hover look has come in: 0 to 1 over 0.12 s, easing out.
+class HoverFade : public QObject {
+  public:
+    explicit HoverFade(QWidget* owner) : QObject(owner), animation_(this) {
+        animation_.setDuration(120);
+        animation_.setEasingCurve(QEasingCurve::OutCubic);
+        connect(&animation_, &QVariantAnimation::valueChanged, owner, [this, owner](const QVariant& value) {
+            amount_ = value.toReal();
+            owner->update();
+        });
+    }
+
+    void setHovering(bool hovering) {
+        animation_.stop();
+        animation_.setStartValue(amount_);
+        animation_.setEndValue(hovering ? 1.0 : 0.0);
+        animation_.start();
+    }
+
+    qreal amount() const { return amount_; }
+
+  private:
+    QVariantAnimation animation_;
+    qreal amount_ = 0;
+};
 
 // HoverIconButton
 
 HoverIconButton::HoverIconButton(const QString& symbol, qreal iconSize, QFont::Weight weight, QWidget* parent)
-    : QAbstractButton(parent), symbol_(symbol), iconSize_(iconSize), weight_(weight) {
+    : QAbstractButton(parent), symbol_(symbol), iconSize_(iconSize), weight_(weight),
+      fade_(new HoverFade(this)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
@@ -73,8 +117,10 @@ QSize HoverIconButton::sizeHint() const {
 void HoverIconButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintHoverCircle(painter, this, currentCircleOpacity());
-    const QColor color = foregroundColor(hovering_ ? Foreground::primary : Foreground::secondary, palette());
+    paintHoverCircle(painter, this, isDown() ? circleOpacity(true, hovering_) : 0.12 * fade_->amount());
+    if (hasFocus()) paintFocusRing(painter, this);
+    const QColor color = blend(foregroundColor(Foreground::secondary, palette()),
+                               foregroundColor(Foreground::primary, palette()), fade_->amount());
     // Bold symbols are drawn a little larger: the drawings have one stroke width.
     const qreal size = weight_ >= QFont::DemiBold ? iconSize_ * 1.1 : iconSize_;
     paintCentredIcon(painter, this, symbolIcon(symbol_, color), size);
@@ -86,13 +132,13 @@ bool HoverIconButton::hitButton(const QPoint& pos) const {
 
 void HoverIconButton::enterEvent(QEnterEvent* event) {
     hovering_ = true;
-    update();
+    fade_->setHovering(true);
     QAbstractButton::enterEvent(event);
 }
 
 void HoverIconButton::leaveEvent(QEvent* event) {
     hovering_ = false;
-    update();
+    fade_->setHovering(false);
     QAbstractButton::leaveEvent(event);
 }
 
@@ -101,7 +147,7 @@ void HoverIconButton::leaveEvent(QEvent* event) {
 HoverIconMenu::HoverIconMenu(const QString& symbol, qreal iconSize, std::optional<QColor> tint,
                              std::function<void(QMenu&)> content, QWidget* parent)
     : QAbstractButton(parent), symbol_(symbol), iconSize_(iconSize), tint_(tint),
-      content_(std::move(content)) {
+      content_(std::move(content)), fade_(new HoverFade(this)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
@@ -142,8 +188,12 @@ void HoverIconMenu::popUp() {
 void HoverIconMenu::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintHoverCircle(painter, this, circleOpacity(hovering_));
-    paintCentredIcon(painter, this, symbolIcon(symbol_, iconColor()), iconSize_);
+    paintHoverCircle(painter, this, 0.12 * fade_->amount());
+    if (hasFocus()) paintFocusRing(painter, this);
+    const QColor color = tint_ ? *tint_
+                               : blend(foregroundColor(Foreground::secondary, palette()),
+                                       foregroundColor(Foreground::primary, palette()), fade_->amount());
+    paintCentredIcon(painter, this, symbolIcon(symbol_, color), iconSize_);
 }
 
 bool HoverIconMenu::hitButton(const QPoint& pos) const {
@@ -152,13 +202,13 @@ bool HoverIconMenu::hitButton(const QPoint& pos) const {
 
 void HoverIconMenu::enterEvent(QEnterEvent* event) {
     hovering_ = true;
-    update();
+    fade_->setHovering(true);
     QAbstractButton::enterEvent(event);
 }
 
 void HoverIconMenu::leaveEvent(QEvent* event) {
     hovering_ = false;
-    update();
+    fade_->setHovering(false);
     QAbstractButton::leaveEvent(event);
 }
 

@@ -11,6 +11,8 @@
 
 namespace quill {
 
+class HoverFade;
+
 // A bare icon button: a faint circle behind it under the pointer, a darker one while pressed.
 // Its square is iconSize + 10 wide; only the circle takes clicks. Rows use 12 at normal
 // weight, close and remove buttons 10 at bold.
@@ -41,6 +43,7 @@ class HoverIconButton : public QAbstractButton {
     qreal iconSize_;
     QFont::Weight weight_;
     bool hovering_ = false;
+    HoverFade* fade_ = nullptr;
 };
 
 // An icon-only pull-down menu with the same hover circle (no pressed shade). The menu is built
@@ -79,6 +82,7 @@ class HoverIconMenu : public QAbstractButton {
     std::function<void(QMenu&)> content_;
     QPointer<QMenu> menu_;
     bool hovering_ = false;
+    HoverFade* fade_ = nullptr;
 };
 
 // Tells a row whether the menu open right now was opened on it, so the row can mark itself.

@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QSvgRenderer>
+#include <cmath>
 #include <memory>
 
 // The drawings live in this static library; the linker keeps them only when asked to.
@@ -101,58 +103,100 @@ void ensureIcons() {
 
 QByteArray bundledSvg(const QString& name) {
     ensureIcons();
-    QFile file(QStringLiteral(":/quill/icons/") + name + QStringLiteral(".svg"));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
+    static QHash<QString, QByteArray> files; // main thread, like every view
+    auto it = files.find(name);
+    if (it == files.end()) {
+        QFile file(QStringLiteral(":/quill/icons/") + name + QStringLiteral(".svg"));
+        it = files.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    }
+    return *it;
 }
 
 // Paints a monochrome drawing (black in the file) in the given colour, or in the palette's text
-// colour at paint time so a change of look needs no new icon.
+// colour at paint time so a change of look needs no new icon. Renderings are cached per
+// colour and size, so rows that repaint often do not parse the drawing again.
 class TintedSvgEngine : public QIconEngine {
   public:
-    TintedSvgEngine(QByteArray svg, QColor color) : svg_(std::move(svg)), color_(color) {}
+    TintedSvgEngine(QString name, QByteArray svg, QColor color)
+        : name_(std::move(name)), svg_(std::move(svg)), color_(color) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-        QColor color = color_;
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QPixmap image = rendered(rect.size() * ratio, mode);
+        painter->drawPixmap(rect, image);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        return rendered(size, mode);
+    }
+
+    QIconEngine* clone() const override { return new TintedSvgEngine(name_, svg_, color_); }
+    QString key() const override { return QStringLiteral("QuillTintedSvg"); }
+
+  private:
+    QPixmap rendered(const QSize& size, QIcon::Mode mode) const {
         const QPalette palette = QApplication::palette();
+        QColor color = color_;
         if (!color.isValid())
             color = mode == QIcon::Selected ? palette.color(QPalette::HighlightedText)
                                             : palette.color(QPalette::Active, QPalette::WindowText);
         if (mode == QIcon::Disabled) color.setAlphaF(color.alphaF() * 0.4f);
-        QByteArray svg = svg_;
         // Knock-outs inside filled shapes stay white on a tint, and take the window's colour
         // when the symbol is drawn in the text colour (light on dark).
-        if (!color_.isValid())
-            svg.replace("#ffffff", palette.color(QPalette::Window).name(QColor::HexRgb).toLatin1());
+        const QColor knockOut = color_.isValid() ? QColor(Qt::white) : palette.color(QPalette::Window);
+        const QString cacheKey = QStringLiteral("quill-symbol:%1:%2:%3:%4x%5")
+                                     .arg(name_, color.name(QColor::HexArgb), knockOut.name(QColor::HexRgb))
+                                     .arg(size.width())
+                                     .arg(size.height());
+        QPixmap pixmap;
+        if (QPixmapCache::find(cacheKey, &pixmap)) return pixmap;
+        QByteArray svg = svg_;
+        svg.replace("#ffffff", knockOut.name(QColor::HexRgb).toLatin1());
         svg.replace("#000000", color.name(QColor::HexRgb).toLatin1());
-        QSvgRenderer renderer(svg);
-        painter->save();
-        painter->setOpacity(painter->opacity() * color.alphaF());
-        renderer.render(painter, QRectF(rect));
-        painter->restore();
-    }
-
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        QPixmap pixmap(size);
+        pixmap = QPixmap(size);
         pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        {
+            QPainter painter(&pixmap);
+            painter.setOpacity(color.alphaF());
+            QSvgRenderer(svg).render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+        }
+        QPixmapCache::insert(cacheKey, pixmap);
         return pixmap;
     }
 
-    QIconEngine* clone() const override { return new TintedSvgEngine(svg_, color_); }
-    QString key() const override { return QStringLiteral("QuillTintedSvg"); }
-
-  private:
+    QString name_;
     QByteArray svg_;
     QColor color_;
 };
 
+// Whether a theme's icon stands out from the window: a monochrome theme icon drawn for light
+// windows vanishes on dark ones, and then our drawing, which follows the palette, is used.
+bool readableOnWindow(const QIcon& icon) {
+    const QImage image = icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+    const qreal window = QApplication::palette().color(QPalette::Window).lightnessF();
+    qreal contrast = 0, weight = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            contrast += std::abs(pixel.lightnessF() - window) * pixel.alphaF();
+            weight += pixel.alphaF();
+        }
+    return weight > 0 && contrast / weight > 0.25;
+}
+
 QIcon iconFor(const QString& freedesktop, const QString& bundled, const QColor& color) {
     const QByteArray svg = bundled.isEmpty() ? QByteArray() : bundledSvg(bundled);
-    if (color.isValid() && !svg.isEmpty()) return QIcon(new TintedSvgEngine(svg, color));
-    if (!freedesktop.isEmpty() && QIcon::hasThemeIcon(freedesktop)) return QIcon::fromTheme(freedesktop);
-    if (!svg.isEmpty()) return QIcon(new TintedSvgEngine(svg, color));
+    if (color.isValid() && !svg.isEmpty()) return QIcon(new TintedSvgEngine(bundled, svg, color));
+    if (!freedesktop.isEmpty() && QIcon::hasThemeIcon(freedesktop)) {
+        QIcon themed = QIcon::fromTheme(freedesktop);
+        if (svg.isEmpty()) return themed;
+        static QHash<QString, bool> readable; // per name and window colour
+        const QString key = freedesktop + QApplication::palette().color(QPalette::Window).name();
+        auto it = readable.find(key);
+        if (it == readable.end()) it = readable.insert(key, readableOnWindow(themed));
+        if (*it) return themed;
+    }
+    if (!svg.isEmpty()) return QIcon(new TintedSvgEngine(bundled, svg, color));
     return {};
 }
 
