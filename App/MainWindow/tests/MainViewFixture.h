@@ -15,22 +15,23 @@
 namespace quill::testing {
 
 // A small scanned tree with folders to zoom into, a file directly in the root, a deep file,
-// an empty folder and a folder of many tiny files (an aggregate cell).
-inline FileTree mainViewTree(ScanStatistics statistics = {}) {
+// an empty folder, a folder of many tiny files (an aggregate cell), a name with "&" and an
+// item that is neither file nor folder.
+inline FileTree mainViewTree() {
     std::vector<TestNode> tiny{file("keep.dat", 6'000)};
     for (int i = 0; i < 200; ++i)
         tiny.push_back(file("t" + std::to_string(i) + ".log", 3));
-    FileTree tree =
-        makeTree("/tmp/quill-main", {
-                                        dir("docs", {file("a.txt", 8'000), file("b.txt", 6'000),
-                                                     dir("deep", {dir("deeper", {file("x.bin", 9'000)})})}),
-                                        dir("media", {file("movie.mp4", 50'000), file("song.mp3", 12'000)}),
-                                        file("big.iso", 30'000),
-                                        dir("tiny", std::move(tiny)),
-                                        dir("empty"),
-                                    });
-    (void)statistics;
-    return tree;
+    return makeTree("/tmp/quill-main",
+                    {
+                        dir("docs", {file("a.txt", 8'000), file("b.txt", 6'000),
+                                     dir("deep", {dir("deeper", {file("x.bin", 9'000)})})}),
+                        dir("media", {file("movie.mp4", 50'000), file("song.mp3", 12'000)}),
+                        file("big.iso", 30'000),
+                        dir("tiny", std::move(tiny)),
+                        dir("empty"),
+                        dir("R&D", {file("plan.txt", 5'000)}),
+                        other("pipe"),
+                    });
 }
 
 // A model showing mainViewTree (or the given tree) as an applied scan.
