@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
 #include <QVariantAnimation>
 #include <cmath>
 #include <vector>
@@ -224,14 +225,12 @@ class MenuTracker : public QObject {
     }
 
     void add(ContextMenuProbe* probe) {
-        if (probes_.empty()) qApp->installEventFilter(this);
+        if (!installed_) qApp->installEventFilter(this);
+        installed_ = true;
         probes_.push_back(probe);
     }
 
-    void remove(ContextMenuProbe* probe) {
-        std::erase(probes_, probe);
-        if (probes_.empty()) qApp->removeEventFilter(this);
-    }
+    void remove(ContextMenuProbe* probe) { std::erase(probes_, probe); }
 
     enum class Opening { none, secondaryClick, primaryClick, other };
     struct Input {
@@ -271,18 +270,19 @@ class MenuTracker : public QObject {
             input_ = {Opening::other, nullptr, {}};
             break;
         case QEvent::Show:
-            if (qobject_cast<QMenu*>(object) && ++openMenus_ == 1) {
-                const auto probes = probes_;
-                for (auto* probe : probes)
-                    probe->menuBegan();
+            if (qobject_cast<QMenu*>(object) && !openMenus_.contains(object)) {
+                openMenus_.insert(object);
+                // A menu freed while open sends no hide event we could recognise.
+                connect(object, &QObject::destroyed, this, [this](QObject* gone) { menuClosed(gone); });
+                if (openMenus_.size() == 1) {
+                    const auto probes = probes_;
+                    for (auto* probe : probes)
+                        probe->menuBegan();
+                }
             }
             break;
         case QEvent::Hide:
-            if (qobject_cast<QMenu*>(object) && openMenus_ > 0 && --openMenus_ == 0) {
-                const auto probes = probes_;
-                for (auto* probe : probes)
-                    probe->report(false);
-            }
+            menuClosed(object);
             break;
         default:
             break;
@@ -292,8 +292,19 @@ class MenuTracker : public QObject {
 
   private:
     std::vector<ContextMenuProbe*> probes_;
+    bool installed_ = false; // stays, so the open menus are always known
     Input input_;
-    int openMenus_ = 0;
+    // Submenus open inside one tracking session: it begins with the first menu and ends with the last.
+    void menuClosed(QObject* menu) {
+        if (!openMenus_.remove(menu)) return;
+        disconnect(menu, &QObject::destroyed, this, nullptr);
+        if (!openMenus_.isEmpty()) return;
+        const auto probes = probes_;
+        for (auto* probe : probes)
+            probe->report(false);
+    }
+
+    QSet<QObject*> openMenus_;
 };
 
 ContextMenuProbe::ContextMenuProbe(QWidget* row) : QObject(row), row_(row) {

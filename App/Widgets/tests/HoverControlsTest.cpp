@@ -149,6 +149,20 @@ TEST_F(Probes, TheRowUnderTheOpeningClickIsMarked) {
         << "a plain click opens a pull-down, never a row's menu";
 }
 
+TEST_F(Probes, AMenuFreedWhileOpenEndsItsSession) {
+    menu.addAction("Action");
+    auto* doomed = new QMenu;
+    doomed->addAction("Gone");
+    QTest::mousePress(first, Qt::RightButton, {}, QPoint(10, 10));
+    doomed->popup(QPoint(500, 500));
+    EXPECT_TRUE(firstProbe->isOpen());
+    delete doomed;
+    EXPECT_FALSE(firstProbe->isOpen());
+    EXPECT_EQ(openAfter([&] { QTest::mousePress(second, Qt::RightButton, {}, QPoint(10, 10)); }),
+              std::make_pair(false, true))
+        << "the next menu begins a session of its own";
+}
+
 TEST_F(Probes, KeyboardMenusMarkTheRowUnderThePointerAndHiddenRowsIgnoreMenus) {
     menu.addAction("Action");
     QCursor::setPos(window.mapToGlobal(QPoint(20, 45)));
