@@ -10,12 +10,21 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QIcon>
+#include <QLocale>
 #include <QMimeDatabase>
 
 namespace quill {
 
 QString formatByteCount(uint64_t bytes) {
-    return QString::fromStdString(formatBytes(bytes));
+    // The separators of the language the program shows (QLocale's default), not the C locale's.
+    const QLocale locale;
+    NumberSeparators separators;
+    separators.decimalPoint = locale.decimalPoint().toStdString();
+    if (!locale.numberOptions().testFlag(QLocale::OmitGroupSeparator)) {
+        separators.thousands = locale.groupSeparator().toStdString();
+        separators.grouping = "\3";
+    }
+    return QString::fromStdString(formatBytes(bytes, separators));
 }
 
 QString nameExtension(std::string_view name) {
