@@ -84,7 +84,10 @@ bool isLoopDevice(uint32_t major, uint32_t minor, const VolumeListRoots& roots) 
 
 std::optional<std::string> volumeLabel(const MountEntry& entry, const VolumeListRoots& roots) {
     const std::string folder = roots.dev + "/disk/by-label";
-    std::unique_ptr<DIR, decltype(&::closedir)> dir(::opendir(folder.c_str()), &::closedir);
+    struct CloseDir {
+        void operator()(DIR* d) const { ::closedir(d); }
+    };
+    std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
     if (!dir) return std::nullopt;
     // Btrfs and the like report an anonymous device number in the table: match the source too.
     const std::optional<std::string> source =

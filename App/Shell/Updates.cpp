@@ -86,10 +86,6 @@ std::optional<UpdateOffer> usable(ItemValues item) {
     return item.offer;
 }
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("Updates", text);
-}
-
 } // namespace
 
 AppcastResult parseAppcast(const QByteArray& feed) {

@@ -63,7 +63,9 @@ TEST_F(Gauges, BarGaugeFillsItsFractionNeverLessThanItsHeight) {
         const QColor track = over(foregroundColor(Foreground::quaternary, bar.palette()),
                                   bar.palette().color(QPalette::Window));
         EXPECT_TRUE(near(image.pixelColor(c.filled - 3, 3), red)) << "inside the fill";
-        if (c.filled < 200) EXPECT_TRUE(near(image.pixelColor(c.filled + 3, 3), track)) << "past the fill";
+        if (c.filled < 200) {
+            EXPECT_TRUE(near(image.pixelColor(c.filled + 3, 3), track)) << "past the fill";
+        }
         EXPECT_TRUE(near(image.pixelColor(0, 0), bar.palette().color(QPalette::Window), 40))
             << "rounded ends";
         EXPECT_EQ(BarGauge::fillWidth(c.fraction, 200, 6), c.filled);
