@@ -1,0 +1,1407 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>Cleanup</name>
+    <message>
+        <source>A folder the system or you rely on. Only its contents can be cleaned up.</source>
+        <translation>Ein Ordner, auf den das System oder Sie angewiesen sind. Nur sein Inhalt kann aufgeräumt werden.</translation>
+    </message>
+    <message>
+        <source>A system link into the data volume.</source>
+        <translation>Eine Systemverknüpfung in den Datenträger mit den Daten.</translation>
+    </message>
+    <message>
+        <source>A user&apos;s home folder.</source>
+        <translation>Der persönliche Ordner eines Benutzers.</translation>
+    </message>
+    <message>
+        <source>A volume.</source>
+        <translation>Ein Datenträger.</translation>
+    </message>
+    <message>
+        <source>Administrator actions need the installed program.</source>
+        <translation>Aktionen als Administrator setzen das installierte Programm voraus.</translation>
+    </message>
+    <message>
+        <source>Already removed.</source>
+        <translation>Bereits entfernt.</translation>
+    </message>
+    <message>
+        <source>Another volume is mounted here.</source>
+        <translation>Hier ist ein anderer Datenträger eingehängt.</translation>
+    </message>
+    <message>
+        <source>Cancelled.</source>
+        <translation>Abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Contains your home folder.</source>
+        <translation>Enthält Ihren persönlichen Ordner.</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t start %1: %2</source>
+        <translation>%1 konnte nicht gestartet werden: %2</translation>
+    </message>
+    <message>
+        <source>It no longer exists.</source>
+        <translation>Es ist nicht mehr vorhanden.</translation>
+    </message>
+    <message>
+        <source>Not a valid path.</source>
+        <translation>Kein gültiger Pfad.</translation>
+    </message>
+    <message>
+        <source>Only items that rebuild by themselves are deleted as administrator. Move it to the Trash in the file manager instead.</source>
+        <translation>Als Administrator werden nur Objekte gelöscht, die sich von selbst neu aufbauen. Legen Sie es stattdessen im Dateimanager in den Papierkorb.</translation>
+    </message>
+    <message>
+        <source>Only the Trash is allowed for this item.</source>
+        <translation>Dieses Objekt darf nur in den Papierkorb gelegt werden.</translation>
+    </message>
+    <message>
+        <source>Part of the operating system, protected by the system.</source>
+        <translation>Teil des Betriebssystems, vom System geschützt.</translation>
+    </message>
+    <message>
+        <source>Quillstead needs administrator rights to delete “%1”.</source>
+        <translation>Quillstead benötigt Administratorrechte, um „%1“ zu löschen.</translation>
+    </message>
+    <message>
+        <source>The folder changed while the system asked for the password, so nothing was deleted. Scan again.</source>
+        <translation>Der Ordner hat sich geändert, während das System nach dem Passwort gefragt hat. Daher wurde nichts gelöscht. Scannen Sie erneut.</translation>
+    </message>
+    <message>
+        <source>The whole disk.</source>
+        <translation>Die ganze Festplatte.</translation>
+    </message>
+    <message>
+        <source>This is the scanned folder itself. Scan the folder above it to remove it.</source>
+        <translation>Das ist der gescannte Ordner selbst. Scannen Sie den übergeordneten Ordner, um ihn zu entfernen.</translation>
+    </message>
+</context>
+<context>
+    <name>FormatBytes</name>
+    <message>
+        <source>%@ GB</source>
+        <translation>%@ GB</translation>
+    </message>
+    <message>
+        <source>%@ MB</source>
+        <translation>%@ MB</translation>
+    </message>
+    <message>
+        <source>%@ PB</source>
+        <translation>%@ PB</translation>
+    </message>
+    <message>
+        <source>%@ TB</source>
+        <translation>%@ TB</translation>
+    </message>
+    <message>
+        <source>%@ byte</source>
+        <translation>%@ Byte</translation>
+    </message>
+    <message>
+        <source>%@ bytes</source>
+        <translation>%@ Byte</translation>
+    </message>
+    <message>
+        <source>%@ kB</source>
+        <translation>%@ kB</translation>
+    </message>
+    <message>
+        <source>Zero kB</source>
+        <translation>Null kB</translation>
+    </message>
+</context>
+<context>
+    <name>HiddenRecommendationsView</name>
+    <message>
+        <source>Hidden Recommendations…</source>
+        <translation>Ausgeblendete Empfehlungen…</translation>
+    </message>
+</context>
+<context>
+    <name>ItemRow</name>
+    <message>
+        <source>Add to Clean Up</source>
+        <translation>Zum Aufräumen hinzufügen</translation>
+    </message>
+    <message>
+        <source>Copy Path</source>
+        <translation>Pfad kopieren</translation>
+    </message>
+    <message>
+        <source>Don&apos;t Suggest This Folder Again</source>
+        <translation>Diesen Ordner nicht mehr vorschlagen</translation>
+    </message>
+    <message>
+        <source>Folder Above Is in Clean Up</source>
+        <translation>Übergeordneter Ordner ist zum Aufräumen vorgemerkt</translation>
+    </message>
+    <message>
+        <source>In Clean Up</source>
+        <translation>Zum Aufräumen vorgemerkt</translation>
+    </message>
+    <message>
+        <source>Open in File Manager</source>
+        <translation>Im Dateimanager öffnen</translation>
+    </message>
+    <message>
+        <source>Open this folder in the file manager to check what&apos;s inside</source>
+        <translation>Diesen Ordner im Dateimanager öffnen, um den Inhalt zu prüfen</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>Remove from Clean Up</source>
+        <translation>Aus dem Aufräumen entfernen</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Im Dateimanager zeigen</translation>
+    </message>
+    <message>
+        <source>Show this file in the file manager</source>
+        <translation>Diese Datei im Dateimanager zeigen</translation>
+    </message>
+</context>
+<context>
+    <name>NodeContextMenu</name>
+    <message>
+        <source>Add to Clean Up</source>
+        <translation>Zum Aufräumen hinzufügen</translation>
+    </message>
+    <message>
+        <source>Copy Path</source>
+        <translation>Pfad kopieren</translation>
+    </message>
+    <message>
+        <source>Folder Above Is in Clean Up</source>
+        <translation>Übergeordneter Ordner ist zum Aufräumen vorgemerkt</translation>
+    </message>
+    <message>
+        <source>Open in File Manager</source>
+        <translation>Im Dateimanager öffnen</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>Remove from Clean Up</source>
+        <translation>Aus dem Aufräumen entfernen</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Im Dateimanager zeigen</translation>
+    </message>
+    <message>
+        <source>Zoom Out</source>
+        <translation>Herauszoomen</translation>
+    </message>
+    <message>
+        <source>Zoom Treemap Here</source>
+        <translation>Treemap hierher zoomen</translation>
+    </message>
+    <message>
+        <source>Zoom to Top</source>
+        <translation>Ganz herauszoomen</translation>
+    </message>
+</context>
+<context>
+    <name>RecommendationCard</name>
+    <message>
+        <source>%1 items</source>
+        <translation>%1 Objekte</translation>
+    </message>
+    <message>
+        <source>Add Remaining to Clean Up</source>
+        <translation>Übrige zum Aufräumen hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add to Clean Up</source>
+        <translation>Zum Aufräumen hinzufügen</translation>
+    </message>
+    <message>
+        <source>In Clean Up</source>
+        <translation>Zum Aufräumen vorgemerkt</translation>
+    </message>
+</context>
+<context>
+    <name>RecommendationsView</name>
+    <message>
+        <source>%1 caches hidden (%2). Apps rebuild caches by themselves, and keeping them makes the apps faster.</source>
+        <translation>%1 Caches ausgeblendet (%2). Programme bauen ihre Caches von selbst neu auf, und wenn Sie sie behalten, laufen die Programme schneller.</translation>
+    </message>
+    <message>
+        <source>%1 hidden (%2)</source>
+        <translation>%1 ausgeblendet (%2)</translation>
+    </message>
+    <message>
+        <source>%1 · %2</source>
+        <translation>%1 · %2</translation>
+    </message>
+    <message>
+        <source>Nothing to clean up besides caches</source>
+        <translation>Außer Caches gibt es nichts aufzuräumen</translation>
+    </message>
+    <message>
+        <source>Up to %1 could be freed</source>
+        <translation>Bis zu %1 könnten frei werden</translation>
+    </message>
+</context>
+<context>
+    <name>SafetyBadge</name>
+    <message>
+        <source>Safe to delete</source>
+        <translation>Sicher löschbar</translation>
+    </message>
+    <message>
+        <source>Re-created when needed</source>
+        <translation>Wird bei Bedarf neu erstellt</translation>
+    </message>
+    <message>
+        <source>Check before deleting</source>
+        <translation>Vor dem Löschen prüfen</translation>
+    </message>
+    <message>
+        <source>Keep</source>
+        <translation>Behalten</translation>
+    </message>
+</context>
+<context>
+    <name>ScanCore</name>
+    <message>
+        <source>Not a directory: %1</source>
+        <translation>Kein Ordner: %1</translation>
+    </message>
+    <message>
+        <source>Path not found: %1</source>
+        <translation>Pfad nicht gefunden: %1</translation>
+    </message>
+    <message>
+        <source>The scan of %1 is already running.</source>
+        <translation>Der Scan von %1 läuft bereits.</translation>
+    </message>
+    <message>
+        <source>The system gave the scan of %1 no thread to run on.</source>
+        <translation>Das System hat dem Scan von %1 keinen Thread zur Verfügung gestellt.</translation>
+    </message>
+</context>
+<context>
+    <name>SpaceOverview</name>
+    <message>
+        <source>%1 folders are protected by the system and your user can&apos;t read them</source>
+        <translation>%1 Ordner sind vom System geschützt und für Ihren Benutzer nicht lesbar</translation>
+    </message>
+    <message>
+        <source>%1 folders couldn&apos;t be read because Full Disk Access was missing</source>
+        <translation>%1 Ordner konnten ohne Festplattenvollzugriff nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>%1 local Time Machine snapshots hold on to deleted data until the system removes them</source>
+        <translation>%1 lokale Time Machine-Snapshots halten gelöschte Daten fest, bis das System sie entfernt</translation>
+    </message>
+    <message>
+        <source>Lists the local Time Machine snapshots.</source>
+        <translation>Listet die lokalen Time Machine-Snapshots auf.</translation>
+    </message>
+    <message>
+        <source>Space the scan couldn&apos;t see</source>
+        <translation>Platz, den der Scan nicht sehen konnte</translation>
+    </message>
+    <message>
+        <source>the search index, file versions and file system metadata also count here</source>
+        <translation>auch der Suchindex, Dateiversionen und Metadaten des Dateisystems zählen hierzu</translation>
+    </message>
+</context>
+<context>
+    <name>Support</name>
+    <message>
+        <source>Item</source>
+        <translation>Objekt</translation>
+    </message>
+</context>
+<context>
+    <name>Updates</name>
+    <message>
+        <source>The downloaded file does not match its checksum.</source>
+        <translation>Die heruntergeladene Datei passt nicht zu ihrer Prüfsumme.</translation>
+    </message>
+    <message>
+        <source>The downloaded file is incomplete.</source>
+        <translation>Die heruntergeladene Datei ist unvollständig.</translation>
+    </message>
+    <message>
+        <source>The downloaded file is larger than announced.</source>
+        <translation>Die heruntergeladene Datei ist größer als angekündigt.</translation>
+    </message>
+    <message>
+        <source>The update cannot be downloaded.</source>
+        <translation>Das Update kann nicht heruntergeladen werden.</translation>
+    </message>
+    <message>
+        <source>The update cannot be saved in the Downloads folder.</source>
+        <translation>Das Update kann nicht im Ordner „Downloads“ gesichert werden.</translation>
+    </message>
+    <message>
+        <source>The update could not be downloaded.</source>
+        <translation>Das Update konnte nicht heruntergeladen werden.</translation>
+    </message>
+    <message>
+        <source>The update information could not be found.</source>
+        <translation>Die Update-Informationen wurden nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>The update information could not be loaded.</source>
+        <translation>Die Update-Informationen konnten nicht geladen werden.</translation>
+    </message>
+    <message>
+        <source>The update information could not be read.</source>
+        <translation>Die Update-Informationen konnten nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The update information is too large.</source>
+        <translation>Die Update-Informationen sind zu groß.</translation>
+    </message>
+    <message>
+        <source>The update server did not answer in time.</source>
+        <translation>Der Update-Server hat nicht rechtzeitig geantwortet.</translation>
+    </message>
+</context>
+<context>
+    <name>VolumeList</name>
+    <message>
+        <source>File System</source>
+        <translation>Dateisystem</translation>
+    </message>
+</context>
+<context>
+    <name>quill::AboutPanel</name>
+    <message>
+        <source>Everything stays on this computer: no uploads, no tracking.</source>
+        <translation>Alles bleibt auf diesem Computer: keine Uploads, kein Tracking.</translation>
+    </message>
+    <message>
+        <source>Quillstead is free. If it saved you some space, buy me a coffee at</source>
+        <translation>Quillstead ist kostenlos. Wenn es Ihnen Platz gespart hat, spendieren Sie mir einen Kaffee auf</translation>
+    </message>
+    <message>
+        <source>About Quillstead</source>
+        <translation>Über Quillstead</translation>
+    </message>
+    <message>
+        <source>Quillstead</source>
+        <translation>Quillstead</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+</context>
+<context>
+    <name>quill::AppMenus</name>
+    <message>
+        <source>Add to Clean Up</source>
+        <translation>Zum Aufräumen hinzufügen</translation>
+    </message>
+    <message>
+        <source>Remove from Clean Up</source>
+        <translation>Aus dem Aufräumen entfernen</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>Scan Folder…</source>
+        <translation>Ordner scannen…</translation>
+    </message>
+    <message>
+        <source>Rescan</source>
+        <translation>Erneut scannen</translation>
+    </message>
+    <message>
+        <source>Back to Start</source>
+        <translation>Zurück zum Start</translation>
+    </message>
+    <message>
+        <source>Clean Up…</source>
+        <translation>Aufräumen…</translation>
+    </message>
+    <message>
+        <source>Show Cleanup Log</source>
+        <translation>Aufräumprotokoll zeigen</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Preferences…</source>
+        <translation>Einstellungen…</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>Show File Types</source>
+        <translation>Dateitypen zeigen</translation>
+    </message>
+    <message>
+        <source>Show Inspector</source>
+        <translation>Inspektor zeigen</translation>
+    </message>
+    <message>
+        <source>Classic Treemap Style</source>
+        <translation>Klassischer Treemap-Stil</translation>
+    </message>
+    <message>
+        <source>&amp;Go</source>
+        <translation>&amp;Gehe zu</translation>
+    </message>
+    <message>
+        <source>Zoom In</source>
+        <translation>Hineinzoomen</translation>
+    </message>
+    <message>
+        <source>Zoom Out</source>
+        <translation>Herauszoomen</translation>
+    </message>
+    <message>
+        <source>Zoom to Top</source>
+        <translation>Ganz herauszoomen</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Im Dateimanager zeigen</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>Copy Path</source>
+        <translation>Pfad kopieren</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>Quillstead Website</source>
+        <translation>Quillstead-Website</translation>
+    </message>
+    <message>
+        <source>Privacy</source>
+        <translation>Datenschutz</translation>
+    </message>
+    <message>
+        <source>Buy Me a Coffee…</source>
+        <translation>Spendieren Sie mir einen Kaffee…</translation>
+    </message>
+    <message>
+        <source>Check for Updates…</source>
+        <translation>Nach Updates suchen…</translation>
+    </message>
+    <message>
+        <source>About Quillstead</source>
+        <translation>Über Quillstead</translation>
+    </message>
+</context>
+<context>
+    <name>quill::AppModel</name>
+    <message>
+        <source>Protected by the system. Your user can&apos;t read it.</source>
+        <translation>Vom System geschützt. Ihr Benutzer kann es nicht lesen.</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t be read. Full Disk Access is granted now, so scan again to include it.</source>
+        <translation>Konnte nicht gelesen werden. Der Festplattenvollzugriff ist jetzt erteilt; scannen Sie erneut, um es einzubeziehen.</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t be read. Grant Full Disk Access and scan again to include it.</source>
+        <translation>Konnte nicht gelesen werden. Erteilen Sie Festplattenvollzugriff und scannen Sie erneut, um es einzubeziehen.</translation>
+    </message>
+    <message>
+        <source>Nothing scanned.</source>
+        <translation>Nichts gescannt.</translation>
+    </message>
+</context>
+<context>
+    <name>quill::CommandRow</name>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Copy the command to paste it into Terminal</source>
+        <translation>Den Befehl kopieren, um ihn im Terminal einzufügen</translation>
+    </message>
+    <message>
+        <source>Run…</source>
+        <translation>Ausführen…</translation>
+    </message>
+    <message>
+        <source>Run the command here; Quillstead asks first and shows what it prints</source>
+        <translation>Den Befehl hier ausführen; Quillstead fragt vorher und zeigt seine Ausgabe</translation>
+    </message>
+    <message>
+        <source>Copied</source>
+        <translation>Kopiert</translation>
+    </message>
+</context>
+<context>
+    <name>quill::CommandSheet</name>
+    <message>
+        <source>Command</source>
+        <translation>Befehl</translation>
+    </message>
+    <message>
+        <source>Runs as administrator. The system asks for your password first.</source>
+        <translation>Läuft als Administrator. Das System fragt zuerst nach Ihrem Passwort.</translation>
+    </message>
+    <message>
+        <source>Preview first with “%1”: it shows what would happen without changing anything.</source>
+        <translation>Prüfen Sie zuerst mit „%1“: Das zeigt, was passieren würde, ohne etwas zu ändern.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>Run</source>
+        <translation>Ausführen</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stoppen</translation>
+    </message>
+    <message>
+        <source>Scan Again</source>
+        <translation>Erneut scannen</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>Run this command?</source>
+        <translation>Diesen Befehl ausführen?</translation>
+    </message>
+    <message>
+        <source>Quillstead runs it in your home folder with your shell&apos;s PATH.</source>
+        <translation>Quillstead führt ihn in Ihrem persönlichen Ordner mit dem PATH Ihrer Shell aus.</translation>
+    </message>
+    <message>
+        <source>Previewing…</source>
+        <translation>Vorschau läuft…</translation>
+    </message>
+    <message>
+        <source>Running…</source>
+        <translation>Wird ausgeführt…</translation>
+    </message>
+    <message>
+        <source>Ended with exit code %1.</source>
+        <translation>Mit Exit-Code %1 beendet.</translation>
+    </message>
+    <message>
+        <source>Preview finished. Nothing was changed.</source>
+        <translation>Vorschau beendet. Es wurde nichts geändert.</translation>
+    </message>
+    <message>
+        <source>Finished. Scan again to see the space it freed.</source>
+        <translation>Fertig. Scannen Sie erneut, um den freigegebenen Platz zu sehen.</translation>
+    </message>
+    <message>
+        <source>Stopped.</source>
+        <translation>Gestoppt.</translation>
+    </message>
+    <message>
+        <source>Quillstead needs administrator rights to run “%1”.</source>
+        <translation>Quillstead benötigt Administratorrechte, um „%1“ auszuführen.</translation>
+    </message>
+</context>
+<context>
+    <name>quill::ContentView</name>
+    <message>
+        <source>Choose a Folder to Scan</source>
+        <translation>Ordner zum Scannen auswählen</translation>
+    </message>
+</context>
+<context>
+    <name>quill::HiddenRecommendationsView</name>
+    <message>
+        <source>Show All Again</source>
+        <translation>Alle wieder zeigen</translation>
+    </message>
+    <message>
+        <source>No Hidden Recommendations</source>
+        <translation>Keine ausgeblendeten Empfehlungen</translation>
+    </message>
+    <message>
+        <source>Hide a recommendation or a folder from its context menu in the Overview, and it shows up here.</source>
+        <translation>Was Sie über das Kontextmenü in der Übersicht ausblenden, eine Empfehlung oder einen Ordner, erscheint hier.</translation>
+    </message>
+    <message>
+        <source>Recommendations</source>
+        <translation>Empfehlungen</translation>
+    </message>
+    <message>
+        <source>Folders</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>Show Again</source>
+        <translation>Wieder zeigen</translation>
+    </message>
+</context>
+<context>
+    <name>quill::IndeterminateBar</name>
+    <message>
+        <source>Scanning</source>
+        <translation>Scan läuft</translation>
+    </message>
+</context>
+<context>
+    <name>quill::LanguageRow</name>
+    <message>
+        <source>Same as System</source>
+        <translation>Wie im System</translation>
+    </message>
+</context>
+<context>
+    <name>quill::MainToolBar</name>
+    <message>
+        <source>Clean Up</source>
+        <translation>Aufräumen</translation>
+    </message>
+    <message>
+        <source>Clean Up: add items with Ctrl+Backspace or from a recommendation</source>
+        <translation>Aufräumen: Objekte mit Strg+Rücktaste oder aus einer Empfehlung hinzufügen</translation>
+    </message>
+    <message>
+        <source>Clean Up · %1</source>
+        <translation>Aufräumen · %1</translation>
+    </message>
+    <message>
+        <source>Review and remove the %1 items in Clean Up</source>
+        <translation>Die %1 zum Aufräumen vorgemerkten Objekte prüfen und entfernen</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Back to the start screen</source>
+        <translation>Zurück zum Startbildschirm</translation>
+    </message>
+    <message>
+        <source>Rescan</source>
+        <translation>Erneut scannen</translation>
+    </message>
+    <message>
+        <source>Scan the same folder again</source>
+        <translation>Denselben Ordner erneut scannen</translation>
+    </message>
+    <message>
+        <source>Zoom Out</source>
+        <translation>Herauszoomen</translation>
+    </message>
+    <message>
+        <source>Show the parent folder in the treemap (Ctrl+Up)</source>
+        <translation>Den übergeordneten Ordner in der Treemap zeigen (Strg+Pfeil nach oben)</translation>
+    </message>
+    <message>
+        <source>Zoom In</source>
+        <translation>Hineinzoomen</translation>
+    </message>
+    <message>
+        <source>Zoom the treemap towards the selection (Ctrl+Down)</source>
+        <translation>Die Treemap zur Auswahl hin vergrößern (Strg+Pfeil nach unten)</translation>
+    </message>
+    <message>
+        <source>File Types</source>
+        <translation>Dateitypen</translation>
+    </message>
+    <message>
+        <source>Show or hide the file types below the list</source>
+        <translation>Die Dateitypen unter der Liste ein- oder ausblenden</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>Preview (Space)</source>
+        <translation>Vorschau (Leertaste)</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Im Dateimanager zeigen</translation>
+    </message>
+    <message>
+        <source>Show in File Manager (Shift+Ctrl+R)</source>
+        <translation>Im Dateimanager zeigen (Umschalt+Strg+R)</translation>
+    </message>
+    <message>
+        <source>Inspector</source>
+        <translation>Inspektor</translation>
+    </message>
+    <message>
+        <source>Show or hide details (Alt+Ctrl+I)</source>
+        <translation>Details ein- oder ausblenden (Alt+Strg+I)</translation>
+    </message>
+</context>
+<context>
+    <name>quill::MainView</name>
+    <message>
+        <source>Recommendations (%1)</source>
+        <translation>Empfehlungen (%1)</translation>
+    </message>
+    <message>
+        <source>Recommendations</source>
+        <translation>Empfehlungen</translation>
+    </message>
+    <message>
+        <source>%1 · %2 files</source>
+        <translation>%1 · %2 Dateien</translation>
+    </message>
+    <message>
+        <source>incomplete scan</source>
+        <translation>unvollständiger Scan</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Zeigen</translation>
+    </message>
+    <message>
+        <source>Folders</source>
+        <translation>Ordner</translation>
+    </message>
+</context>
+<context>
+    <name>quill::NoticeBanner</name>
+    <message>
+        <source>The scan was stopped early. Folders it hadn&apos;t reached yet are missing, so all sizes are too small.</source>
+        <translation>Der Scan wurde vorzeitig gestoppt. Ordner, die er noch nicht erreicht hatte, fehlen, daher sind alle Größen zu klein.</translation>
+    </message>
+    <message>
+        <source>Scan Again</source>
+        <translation>Erneut scannen</translation>
+    </message>
+    <message>
+        <source>%1 folders couldn&apos;t be read, so their size is missing. Full Disk Access is granted now, so scanning again includes them.</source>
+        <translation>%1 Ordner konnten nicht gelesen werden, daher fehlt ihre Größe. Der Festplattenvollzugriff ist jetzt erteilt, ein neuer Scan bezieht sie ein.</translation>
+    </message>
+    <message>
+        <source>%1 folders couldn&apos;t be read, so their size is missing. Give Quillstead Full Disk Access and scan again to include them.</source>
+        <translation>%1 Ordner konnten nicht gelesen werden, daher fehlt ihre Größe. Erteilen Sie Quillstead Festplattenvollzugriff und scannen Sie erneut, um sie einzubeziehen.</translation>
+    </message>
+    <message>
+        <source>Dismiss</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Hide this notice for the current result</source>
+        <translation>Diesen Hinweis für das aktuelle Ergebnis ausblenden</translation>
+    </message>
+</context>
+<context>
+    <name>quill::PreviewWindow</name>
+    <message>
+        <source>Item</source>
+        <translation>Objekt</translation>
+    </message>
+</context>
+<context>
+    <name>quill::QuillsteadApp</name>
+    <message>
+        <source>Quillstead</source>
+        <translation>Quillstead</translation>
+    </message>
+    <message>
+        <source>Software Update</source>
+        <translation>Softwareaktualisierung</translation>
+    </message>
+    <message>
+        <source>You&apos;re up to date. Quillstead %1 is the newest version.</source>
+        <translation>Alles auf dem neuesten Stand. Quillstead %1 ist die neueste Version.</translation>
+    </message>
+    <message>
+        <source>Quillstead — finishing the clean-up…</source>
+        <translation>Quillstead – Aufräumen wird abgeschlossen…</translation>
+    </message>
+    <message>
+        <source>Hidden Recommendations</source>
+        <translation>Ausgeblendete Empfehlungen</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+</context>
+<context>
+    <name>quill::RecommendationCard</name>
+    <message>
+        <source>Collect these items for removal; nothing is removed before you confirm</source>
+        <translation>Diese Objekte zum Entfernen sammeln; nichts wird entfernt, bevor Sie bestätigen</translation>
+    </message>
+    <message>
+        <source>Hide This Recommendation</source>
+        <translation>Diese Empfehlung ausblenden</translation>
+    </message>
+</context>
+<context>
+    <name>quill::RecommendationsView</name>
+    <message>
+        <source>Looking for things to clean up…</source>
+        <translation>Suche nach Dingen zum Aufräumen…</translation>
+    </message>
+    <message>
+        <source>No Recommendations</source>
+        <translation>Keine Empfehlungen</translation>
+    </message>
+    <message>
+        <source>Quillstead found nothing here it knows how to clean up.</source>
+        <translation>Quillstead hat hier nichts gefunden, das es aufzuräumen weiß.</translation>
+    </message>
+    <message>
+        <source>Filter recommendations</source>
+        <translation>Empfehlungen filtern</translation>
+    </message>
+    <message>
+        <source>Quillstead doesn&apos;t delete anything by itself. Check each item, then remove it in the file manager or with the command shown.</source>
+        <translation>Quillstead löscht nichts von selbst. Prüfen Sie jedes Objekt und entfernen Sie es dann im Dateimanager oder mit dem angezeigten Befehl.</translation>
+    </message>
+    <message>
+        <source>Show…</source>
+        <translation>Zeigen…</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Zeigen</translation>
+    </message>
+    <message>
+        <source>Caches</source>
+        <translation>Caches</translation>
+    </message>
+</context>
+<context>
+    <name>quill::ScanFailedView</name>
+    <message>
+        <source>Scan Failed</source>
+        <translation>Scan fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+</context>
+<context>
+    <name>quill::ScanProgressView</name>
+    <message>
+        <source>%1 of about %2</source>
+        <translation>%1 von etwa %2</translation>
+    </message>
+    <message>
+        <source>%1 found</source>
+        <translation>%1 gefunden</translation>
+    </message>
+    <message>
+        <source>Scanning %1…</source>
+        <translation>%1 wird gescannt…</translation>
+    </message>
+    <message>
+        <source>Scan progress</source>
+        <translation>Scan-Fortschritt</translation>
+    </message>
+    <message>
+        <source>Items</source>
+        <translation>Objekte</translation>
+    </message>
+    <message>
+        <source>Folders</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Stop and Show Results</source>
+        <translation>Stoppen und Ergebnisse zeigen</translation>
+    </message>
+</context>
+<context>
+    <name>quill::SettingsView</name>
+    <message>
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>Recommendations</source>
+        <translation>Empfehlungen</translation>
+    </message>
+    <message>
+        <source>Clean Up</source>
+        <translation>Aufräumen</translation>
+    </message>
+    <message>
+        <source>Updates</source>
+        <translation>Updates</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>Sprache:</translation>
+    </message>
+    <message>
+        <source>Quillstead shows the new language after a restart.</source>
+        <translation>Quillstead zeigt die neue Sprache nach einem Neustart.</translation>
+    </message>
+    <message>
+        <source>Restart Now</source>
+        <translation>Jetzt neu starten</translation>
+    </message>
+    <message>
+        <source>Same as System</source>
+        <translation>Wie im System</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Hell</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Dunkel</translation>
+    </message>
+    <message>
+        <source>Appearance:</source>
+        <translation>Erscheinungsbild:</translation>
+    </message>
+    <message>
+        <source>Framed</source>
+        <translation>Gerahmt</translation>
+    </message>
+    <message>
+        <source>Classic</source>
+        <translation>Klassisch</translation>
+    </message>
+    <message>
+        <source>Treemap style:</source>
+        <translation>Treemap-Stil:</translation>
+    </message>
+    <message>
+        <source>Framed shows folders with a title bar; Classic is the cushion look of Stellwood.</source>
+        <translation>„Gerahmt“ zeigt Ordner mit einer Titelleiste; „Klassisch“ ist die Kissenoptik von Stellwood.</translation>
+    </message>
+    <message>
+        <source>Full Disk Access:</source>
+        <translation>Festplattenvollzugriff:</translation>
+    </message>
+    <message>
+        <source>Granted</source>
+        <translation>Erteilt</translation>
+    </message>
+    <message>
+        <source>Not granted</source>
+        <translation>Nicht erteilt</translation>
+    </message>
+    <message>
+        <source>Smallest recommendation:</source>
+        <translation>Kleinste Empfehlung:</translation>
+    </message>
+    <message>
+        <source>Smaller findings are still explained in the inspector, just not listed as recommendations.</source>
+        <translation>Kleinere Funde erklärt weiterhin der Inspektor, sie erscheinen nur nicht als Empfehlungen.</translation>
+    </message>
+    <message>
+        <source>Show cache recommendations</source>
+        <translation>Cache-Empfehlungen zeigen</translation>
+    </message>
+    <message>
+        <source>Caches speed things up and come back when needed. Hide them to see only what is old or unused.</source>
+        <translation>Caches beschleunigen vieles und entstehen bei Bedarf neu. Blenden Sie sie aus, um nur Altes oder Ungenutztes zu sehen.</translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>In den Papierkorb legen</translation>
+    </message>
+    <message>
+        <source>Delete immediately</source>
+        <translation>Sofort löschen</translation>
+    </message>
+    <message>
+        <source>Safe items:</source>
+        <translation>Sichere Objekte:</translation>
+    </message>
+    <message>
+        <source>Applies to logs, caches and build data when you add them to Clean Up; you can still change each item. Everything else always goes to the Trash.</source>
+        <translation>Gilt für Protokolle, Caches und Build-Daten, wenn Sie sie zum Aufräumen hinzufügen; Sie können jedes Objekt noch ändern. Alles andere kommt immer in den Papierkorb.</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Im Dateimanager zeigen</translation>
+    </message>
+    <message>
+        <source>Cleanup log:</source>
+        <translation>Aufräumprotokoll:</translation>
+    </message>
+    <message>
+        <source>Every removal and command is written there, with its size and result.</source>
+        <translation>Jede Entfernung und jeder Befehl wird dort mit Größe und Ergebnis festgehalten.</translation>
+    </message>
+    <message>
+        <source>Check for updates automatically</source>
+        <translation>Automatisch nach Updates suchen</translation>
+    </message>
+    <message>
+        <source>Download updates automatically</source>
+        <translation>Updates automatisch herunterladen</translation>
+    </message>
+    <message>
+        <source>Check Now</source>
+        <translation>Jetzt suchen</translation>
+    </message>
+    <message>
+        <source>Last checked:</source>
+        <translation>Zuletzt gesucht:</translation>
+    </message>
+    <message>
+        <source>Downloads are checked against the size and checksum the update feed gives; nothing is installed or run. A check transfers only your IP address and the app and system versions.</source>
+        <translation>Downloads werden mit der Größe und der Prüfsumme aus dem Update-Feed abgeglichen; nichts wird installiert oder ausgeführt. Eine Suche überträgt nur Ihre IP-Adresse sowie die Versionen von Programm und System.</translation>
+    </message>
+    <message>
+        <source>Never</source>
+        <translation>Nie</translation>
+    </message>
+</context>
+<context>
+    <name>quill::SpaceOverview</name>
+    <message>
+        <source>Where the space on %1 went</source>
+        <translation>Wofür der Platz auf %1 verwendet wird</translation>
+    </message>
+    <message>
+        <source>Scanned</source>
+        <translation>Gescannt</translation>
+    </message>
+    <message>
+        <source>Everything Quillstead could see; shown in the list and treemap.</source>
+        <translation>Alles, was Quillstead sehen konnte; gezeigt in Liste und Treemap.</translation>
+    </message>
+    <message>
+        <source>Not explained</source>
+        <translation>Nicht erklärt</translation>
+    </message>
+    <message>
+        <source>Free</source>
+        <translation>Frei</translation>
+    </message>
+    <message>
+        <source>Includes %1 of purgeable data the system removes by itself when space is needed.</source>
+        <translation>Enthält %1 an entfernbaren Daten, die das System bei Platzbedarf von selbst löscht.</translation>
+    </message>
+    <message>
+        <source>Scan Again</source>
+        <translation>Erneut scannen</translation>
+    </message>
+</context>
+<context>
+    <name>quill::StartView</name>
+    <message>
+        <source>What should Quillstead look at?</source>
+        <translation>Was soll Quillstead ansehen?</translation>
+    </message>
+    <message>
+        <source>Scanning stays on this computer. Nothing is uploaded, and nothing is deleted without asking.</source>
+        <translation>Der Scan bleibt auf diesem Computer. Nichts wird hochgeladen und nichts ohne Nachfrage gelöscht.</translation>
+    </message>
+    <message>
+        <source>Home Folder</source>
+        <translation>Persönlicher Ordner</translation>
+    </message>
+    <message>
+        <source>Choose Folder…</source>
+        <translation>Ordner auswählen…</translation>
+    </message>
+    <message>
+        <source>Set Up Access…</source>
+        <translation>Zugriff einrichten…</translation>
+    </message>
+    <message>
+        <source>Full Disk Access granted · everything stays on this computer</source>
+        <translation>Festplattenvollzugriff erteilt · alles bleibt auf diesem Computer</translation>
+    </message>
+    <message>
+        <source>Without Full Disk Access, protected folders are left out.</source>
+        <translation>Ohne Festplattenvollzugriff werden geschützte Ordner ausgelassen.</translation>
+    </message>
+</context>
+<context>
+    <name>quill::StatusBar</name>
+    <message>
+        <source>Click to select · double-click or pinch to zoom in · Esc or pinch to zoom out · right-click for more</source>
+        <translation>Klicken zum Auswählen · Doppelklicken oder Aufziehen zum Hineinzoomen · Esc oder Zusammenziehen zum Herauszoomen · Rechtsklick für mehr</translation>
+    </message>
+</context>
+<context>
+    <name>quill::TreemapView</name>
+    <message>
+        <source>Copy Path</source>
+        <translation>Pfad kopieren</translation>
+    </message>
+    <message>
+        <source>Zoom Treemap Here</source>
+        <translation>Treemap hierher zoomen</translation>
+    </message>
+    <message>
+        <source>Small items in %1</source>
+        <translation>Kleine Objekte in %1</translation>
+    </message>
+    <message>
+        <source>Too small to show one by one – zoom in to see them</source>
+        <translation>Zu klein für eine Einzelanzeige – hineinzoomen, um sie zu sehen</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 Dateien</translation>
+    </message>
+    <message>
+        <source>Drawing…</source>
+        <translation>Wird gezeichnet…</translation>
+    </message>
+</context>
+<context>
+    <name>quill::UpdateOfferWindow</name>
+    <message>
+        <source>A new version of Quillstead is available</source>
+        <translation>Eine neue Version von Quillstead ist verfügbar</translation>
+    </message>
+    <message>
+        <source>Quillstead %1 is available. You have %2.</source>
+        <translation>Quillstead %1 ist verfügbar. Sie haben %2.</translation>
+    </message>
+    <message>
+        <source>Software Update</source>
+        <translation>Softwareaktualisierung</translation>
+    </message>
+    <message>
+        <source>Your package manager installs it; Quillstead only saves the file to your Downloads folder.</source>
+        <translation>Installiert wird sie von Ihrer Paketverwaltung; Quillstead sichert die Datei nur in Ihrem Ordner „Downloads“.</translation>
+    </message>
+    <message>
+        <source>Release Notes</source>
+        <translation>Versionshinweise</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Später</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Herunterladen</translation>
+    </message>
+    <message>
+        <source>Downloading…</source>
+        <translation>Wird heruntergeladen…</translation>
+    </message>
+    <message>
+        <source>Saved to %1</source>
+        <translation>Gesichert in %1</translation>
+    </message>
+</context>
+<context>
+    <name>quill::UpdatePermissionDialog</name>
+    <message>
+        <source>Software Update</source>
+        <translation>Softwareaktualisierung</translation>
+    </message>
+    <message>
+        <source>Check for updates automatically?</source>
+        <translation>Automatisch nach Updates suchen?</translation>
+    </message>
+    <message>
+        <source>Quillstead can look for a newer version once a day. You can also check at any time from the Help menu.</source>
+        <translation>Quillstead kann einmal am Tag nach einer neueren Version suchen. Sie können auch jederzeit im Menü „Hilfe“ danach suchen.</translation>
+    </message>
+    <message>
+        <source>Don&apos;t Check</source>
+        <translation>Nicht suchen</translation>
+    </message>
+    <message>
+        <source>Check Automatically</source>
+        <translation>Automatisch suchen</translation>
+    </message>
+</context>
+<context>
+    <name>quill::Updates</name>
+    <message>
+        <source>The update information could not be loaded.</source>
+        <translation>Die Update-Informationen konnten nicht geladen werden.</translation>
+    </message>
+    <message>
+        <source>The update information is too large.</source>
+        <translation>Die Update-Informationen sind zu groß.</translation>
+    </message>
+    <message>
+        <source>The update server did not answer in time.</source>
+        <translation>Der Update-Server hat nicht rechtzeitig geantwortet.</translation>
+    </message>
+    <message>
+        <source>The update information could not be found.</source>
+        <translation>Die Update-Informationen wurden nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>The update information could not be read.</source>
+        <translation>Die Update-Informationen konnten nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The update cannot be downloaded.</source>
+        <translation>Das Update kann nicht heruntergeladen werden.</translation>
+    </message>
+    <message>
+        <source>The update cannot be saved in the Downloads folder.</source>
+        <translation>Das Update kann nicht im Ordner „Downloads“ gesichert werden.</translation>
+    </message>
+    <message>
+        <source>The downloaded file is larger than announced.</source>
+        <translation>Die heruntergeladene Datei ist größer als angekündigt.</translation>
+    </message>
+    <message>
+        <source>The update could not be downloaded.</source>
+        <translation>Das Update konnte nicht heruntergeladen werden.</translation>
+    </message>
+    <message>
+        <source>The downloaded file is incomplete.</source>
+        <translation>Die heruntergeladene Datei ist unvollständig.</translation>
+    </message>
+    <message>
+        <source>The downloaded file does not match its checksum.</source>
+        <translation>Die heruntergeladene Datei passt nicht zu ihrer Prüfsumme.</translation>
+    </message>
+</context>
+<context>
+    <name>quill::VolumeRow</name>
+    <message>
+        <source>Disk Image</source>
+        <translation>Disk-Image</translation>
+    </message>
+    <message>
+        <source>A mounted disk image, such as a downloaded ISO. It is removed when you eject it.</source>
+        <translation>Ein eingehängtes Disk-Image, etwa eine heruntergeladene ISO-Datei. Es verschwindet, wenn Sie es auswerfen.</translation>
+    </message>
+    <message>
+        <source>Read-Only</source>
+        <translation>Schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>%1 of %2 used</source>
+        <translation>%1 von %2 belegt</translation>
+    </message>
+    <message>
+        <source>Used space</source>
+        <translation>Belegter Platz</translation>
+    </message>
+</context>
+<context>
+    <name>quill::WelcomeView</name>
+    <message>
+        <source>Welcome to Quillstead</source>
+        <translation>Willkommen bei Quillstead</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Fortfahren</translation>
+    </message>
+    <message>
+        <source>Continue Without Access</source>
+        <translation>Ohne Zugriff fortfahren</translation>
+    </message>
+    <message>
+        <source>Full Disk Access</source>
+        <translation>Festplattenvollzugriff</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Before scanning %1</source>
+        <translation>Vor dem Scan von %1</translation>
+    </message>
+    <message>
+        <source>Scan</source>
+        <translation>Scannen</translation>
+    </message>
+    <message>
+        <source>Scan Without Access</source>
+        <translation>Ohne Zugriff scannen</translation>
+    </message>
+    <message>
+        <source>Quillstead</source>
+        <translation>Quillstead</translation>
+    </message>
+    <message>
+        <source>See what fills your disk – and what can safely go.</source>
+        <translation>Sehen Sie, was Ihre Festplatte füllt – und was gefahrlos weg kann.</translation>
+    </message>
+    <message>
+        <source>Everything stays on this computer</source>
+        <translation>Alles bleibt auf diesem Computer</translation>
+    </message>
+    <message>
+        <source>Quillstead reads file names and sizes to draw the map. Nothing is uploaded anywhere.</source>
+        <translation>Quillstead liest Dateinamen und -größen, um die Karte zu zeichnen. Nichts wird irgendwohin hochgeladen.</translation>
+    </message>
+    <message>
+        <source>No tracking, no analytics, no account</source>
+        <translation>Kein Tracking, keine Analyse, kein Konto</translation>
+    </message>
+    <message>
+        <source>There is nothing to sign up for and nothing that reports back.</source>
+        <translation>Es gibt nichts, wofür Sie sich anmelden müssen, und nichts, was Daten zurückmeldet.</translation>
+    </message>
+    <message>
+        <source>Nothing is deleted without asking</source>
+        <translation>Nichts wird ohne Nachfrage gelöscht</translation>
+    </message>
+    <message>
+        <source>You confirm every cleanup step, and files go to the Trash first.</source>
+        <translation>Sie bestätigen jeden Schritt beim Aufräumen, und Dateien kommen zuerst in den Papierkorb.</translation>
+    </message>
+    <message>
+        <source>Granted</source>
+        <translation>Erteilt</translation>
+    </message>
+    <message>
+        <source>Not granted</source>
+        <translation>Nicht erteilt</translation>
+    </message>
+    <message>
+        <source>Quillstead can measure every folder, including system and app data.</source>
+        <translation>Quillstead kann jeden Ordner messen, auch System- und Programmdaten.</translation>
+    </message>
+    <message>
+        <source>The system protects some folders. Without Full Disk Access they are skipped and their size is missing from the map.</source>
+        <translation>Das System schützt einige Ordner. Ohne Festplattenvollzugriff werden sie übersprungen, und ihre Größe fehlt in der Karte.</translation>
+    </message>
+</context>
+</TS>
