@@ -162,11 +162,11 @@
     </message>
     <message>
         <source>Show in File Manager</source>
-        <translation>Im Dateimanager zeigen</translation>
+        <translation>Im Dateimanager anzeigen</translation>
     </message>
     <message>
         <source>Show this file in the file manager</source>
-        <translation>Diese Datei im Dateimanager zeigen</translation>
+        <translation>Diese Datei im Dateimanager anzeigen</translation>
     </message>
 </context>
 <context>
@@ -197,7 +197,7 @@
     </message>
     <message>
         <source>Show in File Manager</source>
-        <translation>Im Dateimanager zeigen</translation>
+        <translation>Im Dateimanager anzeigen</translation>
     </message>
     <message>
         <source>Zoom Out</source>
@@ -330,47 +330,47 @@
     <name>Updates</name>
     <message>
         <source>The downloaded file does not match its checksum.</source>
-        <translation>Die heruntergeladene Datei passt nicht zu ihrer Prüfsumme.</translation>
+        <translation type="vanished">Die heruntergeladene Datei passt nicht zu ihrer Prüfsumme.</translation>
     </message>
     <message>
         <source>The downloaded file is incomplete.</source>
-        <translation>Die heruntergeladene Datei ist unvollständig.</translation>
+        <translation type="vanished">Die heruntergeladene Datei ist unvollständig.</translation>
     </message>
     <message>
         <source>The downloaded file is larger than announced.</source>
-        <translation>Die heruntergeladene Datei ist größer als angekündigt.</translation>
+        <translation type="vanished">Die heruntergeladene Datei ist größer als angekündigt.</translation>
     </message>
     <message>
         <source>The update cannot be downloaded.</source>
-        <translation>Das Update kann nicht heruntergeladen werden.</translation>
+        <translation type="vanished">Das Update kann nicht heruntergeladen werden.</translation>
     </message>
     <message>
         <source>The update cannot be saved in the Downloads folder.</source>
-        <translation>Das Update kann nicht im Ordner „Downloads“ gesichert werden.</translation>
+        <translation type="vanished">Das Update kann nicht im Ordner „Downloads“ gesichert werden.</translation>
     </message>
     <message>
         <source>The update could not be downloaded.</source>
-        <translation>Das Update konnte nicht heruntergeladen werden.</translation>
+        <translation type="vanished">Das Update konnte nicht heruntergeladen werden.</translation>
     </message>
     <message>
         <source>The update information could not be found.</source>
-        <translation>Die Update-Informationen wurden nicht gefunden.</translation>
+        <translation type="vanished">Die Update-Informationen wurden nicht gefunden.</translation>
     </message>
     <message>
         <source>The update information could not be loaded.</source>
-        <translation>Die Update-Informationen konnten nicht geladen werden.</translation>
+        <translation type="vanished">Die Update-Informationen konnten nicht geladen werden.</translation>
     </message>
     <message>
         <source>The update information could not be read.</source>
-        <translation>Die Update-Informationen konnten nicht gelesen werden.</translation>
+        <translation type="vanished">Die Update-Informationen konnten nicht gelesen werden.</translation>
     </message>
     <message>
         <source>The update information is too large.</source>
-        <translation>Die Update-Informationen sind zu groß.</translation>
+        <translation type="vanished">Die Update-Informationen sind zu groß.</translation>
     </message>
     <message>
         <source>The update server did not answer in time.</source>
-        <translation>Der Update-Server hat nicht rechtzeitig geantwortet.</translation>
+        <translation type="vanished">Der Update-Server hat nicht rechtzeitig geantwortet.</translation>
     </message>
 </context>
 <context>
@@ -435,7 +435,7 @@
     </message>
     <message>
         <source>Show Cleanup Log</source>
-        <translation>Aufräumprotokoll zeigen</translation>
+        <translation>Aufräumprotokoll anzeigen</translation>
     </message>
     <message>
         <source>Quit</source>
@@ -455,11 +455,11 @@
     </message>
     <message>
         <source>Show File Types</source>
-        <translation>Dateitypen zeigen</translation>
+        <translation>Dateitypen anzeigen</translation>
     </message>
     <message>
         <source>Show Inspector</source>
-        <translation>Inspektor zeigen</translation>
+        <translation>Inspektor anzeigen</translation>
     </message>
     <message>
         <source>Classic Treemap Style</source>
@@ -483,7 +483,7 @@
     </message>
     <message>
         <source>Show in File Manager</source>
-        <translation>Im Dateimanager zeigen</translation>
+        <translation>Im Dateimanager anzeigen</translation>
     </message>
     <message>
         <source>Preview</source>
@@ -535,6 +535,160 @@
     <message>
         <source>Nothing scanned.</source>
         <translation>Nichts gescannt.</translation>
+    </message>
+</context>
+<context>
+    <name>quill::BasketRow</name>
+    <message>
+        <source>Method</source>
+        <translation>Methode</translation>
+    </message>
+    <message>
+        <source>Trash can be undone. Delete frees the space at once.</source>
+        <translation>Der Papierkorb lässt sich rückgängig machen. Löschen gibt den Platz sofort frei.</translation>
+    </message>
+    <message>
+        <source>Trash</source>
+        <translation>Papierkorb</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Only items that rebuild by themselves can be deleted immediately; this one stays recoverable.</source>
+        <translation>Nur Objekte, die sich von selbst neu aufbauen, können sofort gelöscht werden; dieses bleibt wiederherstellbar.</translation>
+    </message>
+    <message>
+        <source>Remove from Clean Up</source>
+        <translation>Aus dem Aufräumen entfernen</translation>
+    </message>
+    <message>
+        <source>Keep this item</source>
+        <translation>Dieses Objekt behalten</translation>
+    </message>
+    <message>
+        <source>Open in File Manager</source>
+        <translation>Im Dateimanager öffnen</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Im Dateimanager anzeigen</translation>
+    </message>
+    <message>
+        <source>Open this folder in the file manager to check what&apos;s inside</source>
+        <translation>Diesen Ordner im Dateimanager öffnen, um den Inhalt zu prüfen</translation>
+    </message>
+    <message>
+        <source>Show this file in the file manager</source>
+        <translation>Diese Datei im Dateimanager anzeigen</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>Copy Path</source>
+        <translation>Pfad kopieren</translation>
+    </message>
+</context>
+<context>
+    <name>quill::CleanupView</name>
+    <message>
+        <source>Clean Up</source>
+        <translation>Aufräumen</translation>
+    </message>
+    <message>
+        <source>Nothing to Clean Up</source>
+        <translation>Nichts zum Aufräumen</translation>
+    </message>
+    <message>
+        <source>Add items with right-click › Add to Clean Up, with %1, or from a recommendation.</source>
+        <translation>Fügen Sie Objekte per Rechtsklick › Zum Aufräumen hinzufügen, mit %1 oder aus einer Empfehlung hinzu.</translation>
+    </message>
+    <message>
+        <source>Items in the Trash still use space until you empty it. The file manager can put them back.</source>
+        <translation>Objekte im Papierkorb belegen weiterhin Platz, bis Sie ihn leeren. Der Dateimanager kann sie zurücklegen.</translation>
+    </message>
+    <message>
+        <source>Show Log</source>
+        <translation>Protokoll anzeigen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stoppen</translation>
+    </message>
+    <message>
+        <source>Stops after the current item</source>
+        <translation>Stoppt nach dem aktuellen Objekt</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>%1 freed</source>
+        <translation>%1 freigegeben</translation>
+    </message>
+    <message>
+        <source>%1 moved to the Trash</source>
+        <translation>%1 in den Papierkorb gelegt</translation>
+    </message>
+    <message>
+        <source>%1 not removed</source>
+        <translation>%1 nicht entfernt</translation>
+    </message>
+    <message>
+        <source>Nothing was removed.</source>
+        <translation>Es wurde nichts entfernt.</translation>
+    </message>
+    <message>
+        <source>Cleaning up…</source>
+        <translation>Wird aufgeräumt…</translation>
+    </message>
+    <message>
+        <source>Nothing selected yet.</source>
+        <translation>Noch nichts ausgewählt.</translation>
+    </message>
+    <message>
+        <source>%1 items. Check what goes and how.</source>
+        <translation>%1 Objekte. Prüfen Sie, was entfernt wird und wie.</translation>
+    </message>
+    <message>
+        <source>Delete %1 items (%2) immediately?</source>
+        <translation>%1 Objekte (%2) sofort löschen?</translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>In den Papierkorb legen</translation>
+    </message>
+    <message>
+        <source>Deleted items can&apos;t be restored. Apps rebuild these by themselves when they need them again.</source>
+        <translation>Gelöschte Objekte lassen sich nicht wiederherstellen. Programme bauen sie von selbst neu auf, wenn sie sie wieder brauchen.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Delete and Move to Trash</source>
+        <translation>Löschen und in den Papierkorb legen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>%1 items are deleted immediately and can&apos;t be restored.</source>
+        <translation>%1 Objekte werden sofort gelöscht und lassen sich nicht wiederherstellen.</translation>
+    </message>
+    <message>
+        <source>%1 of %2: %3</source>
+        <translation>%1 von %2: %3</translation>
     </message>
 </context>
 <context>
@@ -643,10 +797,45 @@
     </message>
 </context>
 <context>
+    <name>quill::FileOutlineModel</name>
+    <message>
+        <source>Another volume is mounted here; it is not included</source>
+        <translation type="vanished">Hier ist ein anderer Datenträger eingehängt; er ist nicht enthalten</translation>
+    </message>
+    <message>
+        <source>In Clean Up</source>
+        <translation type="vanished">Zum Aufräumen vorgemerkt</translation>
+    </message>
+    <message>
+        <source>%1: could be cleaned up – see the inspector</source>
+        <translation type="vanished">%1: kann aufgeräumt werden – siehe Inspektor</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation type="vanished">Name</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation type="vanished">Größe</translation>
+    </message>
+    <message>
+        <source>% of Parent</source>
+        <translation type="vanished">% des Ordners</translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation type="vanished">Dateien</translation>
+    </message>
+    <message>
+        <source>Modified</source>
+        <translation type="vanished">Geändert</translation>
+    </message>
+</context>
+<context>
     <name>quill::HiddenRecommendationsView</name>
     <message>
         <source>Show All Again</source>
-        <translation>Alle wieder zeigen</translation>
+        <translation>Alle wieder anzeigen</translation>
     </message>
     <message>
         <source>No Hidden Recommendations</source>
@@ -666,7 +855,7 @@
     </message>
     <message>
         <source>Show Again</source>
-        <translation>Wieder zeigen</translation>
+        <translation>Wieder anzeigen</translation>
     </message>
 </context>
 <context>
@@ -723,7 +912,7 @@
     </message>
     <message>
         <source>Show the parent folder in the treemap (Ctrl+Up)</source>
-        <translation>Den übergeordneten Ordner in der Treemap zeigen (Strg+Pfeil nach oben)</translation>
+        <translation>Den übergeordneten Ordner in der Treemap anzeigen (Strg+Pfeil nach oben)</translation>
     </message>
     <message>
         <source>Zoom In</source>
@@ -751,11 +940,11 @@
     </message>
     <message>
         <source>Show in File Manager</source>
-        <translation>Im Dateimanager zeigen</translation>
+        <translation>Im Dateimanager anzeigen</translation>
     </message>
     <message>
         <source>Show in File Manager (Shift+Ctrl+R)</source>
-        <translation>Im Dateimanager zeigen (Umschalt+Strg+R)</translation>
+        <translation>Im Dateimanager anzeigen (Umschalt+Strg+R)</translation>
     </message>
     <message>
         <source>Inspector</source>
@@ -786,7 +975,7 @@
     </message>
     <message>
         <source>Show</source>
-        <translation>Zeigen</translation>
+        <translation>Anzeigen</translation>
     </message>
     <message>
         <source>Folders</source>
@@ -889,15 +1078,38 @@
     </message>
     <message>
         <source>Show…</source>
-        <translation>Zeigen…</translation>
+        <translation>Anzeigen…</translation>
     </message>
     <message>
         <source>Show</source>
-        <translation>Zeigen</translation>
+        <translation>Anzeigen</translation>
     </message>
     <message>
         <source>Caches</source>
         <translation>Caches</translation>
+    </message>
+</context>
+<context>
+    <name>quill::ResultRow</name>
+    <message>
+        <source>Moved to the Trash</source>
+        <translation>In den Papierkorb gelegt</translation>
+    </message>
+    <message>
+        <source>Deleted</source>
+        <translation>Gelöscht</translation>
+    </message>
+    <message>
+        <source>%1 It needs administrator rights.</source>
+        <translation>%1 Dazu sind Administratorrechte nötig.</translation>
+    </message>
+    <message>
+        <source>%1 Move it to the Trash in the file manager.</source>
+        <translation>%1 Legen Sie es im Dateimanager in den Papierkorb.</translation>
+    </message>
+    <message>
+        <source>Delete as Administrator…</source>
+        <translation>Als Administrator löschen…</translation>
     </message>
 </context>
 <context>
@@ -943,7 +1155,7 @@
     </message>
     <message>
         <source>Stop and Show Results</source>
-        <translation>Stoppen und Ergebnisse zeigen</translation>
+        <translation>Stoppen und Ergebnisse anzeigen</translation>
     </message>
 </context>
 <context>
@@ -1030,7 +1242,7 @@
     </message>
     <message>
         <source>Show cache recommendations</source>
-        <translation>Cache-Empfehlungen zeigen</translation>
+        <translation>Cache-Empfehlungen anzeigen</translation>
     </message>
     <message>
         <source>Caches speed things up and come back when needed. Hide them to see only what is old or unused.</source>
@@ -1054,7 +1266,7 @@
     </message>
     <message>
         <source>Show in File Manager</source>
-        <translation>Im Dateimanager zeigen</translation>
+        <translation>Im Dateimanager anzeigen</translation>
     </message>
     <message>
         <source>Cleanup log:</source>
