@@ -1,6 +1,7 @@
 #include "App/Recommendations/CardFrame.h"
 
 #include "App/Widgets/Appearance.h"
+#include "App/Widgets/Icons.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -115,6 +116,24 @@ void ClampedText::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) updateGeometry();
     if (event->type() == QEvent::PaletteChange) update();
     QWidget::changeEvent(event);
+}
+
+SecondarySymbol::SecondarySymbol(const QString& symbol, int size, const QString& fallback, QWidget* parent)
+    : QLabel(parent), symbol_(symbol), fallback_(fallback), size_(size) {
+    setAlignment(Qt::AlignCenter);
+    draw();
+}
+
+void SecondarySymbol::draw() {
+    const QColor color = foregroundColor(Foreground::secondary, palette());
+    QIcon icon = symbolIcon(symbol_, color);
+    if (icon.isNull() && !fallback_.isEmpty()) icon = symbolIcon(fallback_, color);
+    setPixmap(icon.pixmap(size_, size_));
+}
+
+void SecondarySymbol::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) draw();
+    QLabel::changeEvent(event);
 }
 
 } // namespace quill

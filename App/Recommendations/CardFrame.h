@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QWidget>
 #include <utility>
 #include <vector>
@@ -51,6 +52,25 @@ class ClampedText : public QWidget {
     QString text_;
     int maxLines_ = 0;
     bool secondary_ = false;
+};
+
+// A symbol in the secondary text colour that follows a change of look.
+class SecondarySymbol : public QLabel {
+    Q_OBJECT
+
+  public:
+    // `fallback` stands in where the symbol has no drawing.
+    SecondarySymbol(const QString& symbol, int size, const QString& fallback, QWidget* parent = nullptr);
+
+  protected:
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void draw();
+
+    QString symbol_;
+    QString fallback_;
+    int size_;
 };
 
 } // namespace quill

@@ -1,5 +1,6 @@
 #include "App/Recommendations/HiddenRecommendationsView.h"
 
+#include "App/Recommendations/CardFrame.h"
 #include "App/Widgets/Appearance.h"
 #include "App/Widgets/Gauges.h"
 #include "App/Widgets/Icons.h"
@@ -38,17 +39,16 @@ QLabel* label(const QString& value, QWidget* parent, bool secondary = false) {
     auto* l = new QLabel(value, parent);
     l->setTextFormat(Qt::PlainText);
     if (secondary) {
-        QPalette palette = l->palette();
-        palette.setColor(QPalette::WindowText, foregroundColor(Foreground::secondary, palette));
-        l->setPalette(palette);
+        l->setForegroundRole(QPalette::PlaceholderText); // the secondary text colour of every look
     }
     return l;
 }
 
-// One line, elided in the middle at whatever width the row gives it.
-class MiddleElidedLabel : public QLabel {
+// One line, elided at whatever width the row gives it, so a long path never widens the window.
+class ElidedLabel : public QLabel {
   public:
-    MiddleElidedLabel(const QString& full, QWidget* parent) : QLabel(parent), full_(full) {
+    ElidedLabel(const QString& full, Qt::TextElideMode mode, QWidget* parent)
+        : QLabel(parent), full_(full), mode_(mode) {
         setTextFormat(Qt::PlainText);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setMinimumWidth(40);
@@ -59,12 +59,13 @@ class MiddleElidedLabel : public QLabel {
 
   protected:
     void resizeEvent(QResizeEvent* event) override {
-        setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, width()));
+        setText(fontMetrics().elidedText(full_, mode_, width()));
         QLabel::resizeEvent(event);
     }
 
   private:
     QString full_;
+    Qt::TextElideMode mode_;
 };
 
 } // namespace
@@ -167,10 +168,7 @@ HiddenRecommendationsView::HiddenRecommendationsView(AppModel* model, QWidget* p
     auto* placeholderColumn = new QVBoxLayout(placeholder);
     placeholderColumn->setContentsMargins(24, 24, 24, 24);
     placeholderColumn->addStretch(1);
-    auto* eye = new QLabel(placeholder);
-    eye->setPixmap(
-        symbolIcon(QStringLiteral("eye"), foregroundColor(Foreground::secondary, palette())).pixmap(40, 40));
-    eye->setAlignment(Qt::AlignCenter);
+    auto* eye = new SecondarySymbol(QStringLiteral("eye"), 40, {}, placeholder);
     placeholderColumn->addWidget(eye);
     auto* title = label(tr("No Hidden Recommendations"), placeholder);
     QFont titleFont = title->font();
@@ -249,9 +247,10 @@ void HiddenRecommendationsView::rebuild() {
         layout->setSpacing(8);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
-        texts->addWidget(new MiddleElidedLabel(row.primary, line));
+        texts->addWidget(new ElidedLabel(row.primary, Qt::ElideMiddle, line));
         if (!row.secondary.isEmpty()) {
-            auto* secondary = label(row.secondary, line, true);
+            auto* secondary = new ElidedLabel(row.secondary, Qt::ElideRight, line);
+            secondary->setForegroundRole(QPalette::PlaceholderText);
             secondary->setFont(captionFont(font()));
             texts->addWidget(secondary);
         }

@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QHash>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -39,6 +40,16 @@ int tagWidth(const Tag& tag, const QFontMetrics& metrics) {
     int width = 2 * tagPaddingX + metrics.horizontalAdvance(tag.text);
     if (!tag.symbol.isEmpty()) width += metrics.height() + 3;
     return width;
+}
+
+// Drawn once per symbol, colour and size: a card of thousands of rows paints many tags.
+QPixmap tagSymbol(const Tag& tag, int size) {
+    static QHash<QString, QPixmap> drawn;
+    const QString key = tag.symbol + QLatin1Char('/') + tag.color.name(QColor::HexArgb) + QLatin1Char('/') +
+                        QString::number(size);
+    auto found = drawn.find(key);
+    if (found == drawn.end()) found = drawn.insert(key, symbolIcon(tag.symbol, tag.color).pixmap(size, size));
+    return *found;
 }
 
 } // namespace
@@ -223,8 +234,7 @@ void ItemRow::paintEvent(QPaintEvent*) {
         int textX = tagX + tagPaddingX;
         if (!tag.symbol.isEmpty()) {
             const int s = tagMetrics.height() - 4;
-            painter.drawPixmap(QRect(textX, int(capsule.center().y()) - s / 2, s, s),
-                               symbolIcon(tag.symbol, tag.color).pixmap(s, s));
+            painter.drawPixmap(QRect(textX, int(capsule.center().y()) - s / 2, s, s), tagSymbol(tag, s));
             textX += tagMetrics.height() + 3 - 4;
         }
         painter.setPen(tag.color);

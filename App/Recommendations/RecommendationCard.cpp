@@ -25,10 +25,9 @@ QString text(const char* source) {
     return QCoreApplication::translate("RecommendationCard", source);
 }
 
+// The palettes keep the secondary text colour as the placeholder role, so it follows a change of look.
 void makeSecondary(QWidget* widget) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, foregroundColor(Foreground::secondary, palette));
-    widget->setPalette(palette);
+    widget->setForegroundRole(QPalette::PlaceholderText);
 }
 
 QFont scaled(QFont font, qreal factor, QFont::Weight weight = QFont::Normal) {
@@ -331,6 +330,11 @@ void RecommendationCard::fillContextMenu(QMenu& menu) {
     // The card goes away when the model re-filters, so the action keeps a copy of what it hides.
     connect(hide, &QAction::triggered, model_,
             [model = model_, report = report_, r = recommendation_] { model->hideRecommendation(*r); });
+}
+
+void RecommendationCard::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) updateHeader(); // the chevron's colour
+    CardFrame::changeEvent(event);
 }
 
 void RecommendationCard::contextMenuEvent(QContextMenuEvent* event) {

@@ -61,6 +61,7 @@ class RecommendationCard : public CardFrame {
 
   protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void updateHeader();

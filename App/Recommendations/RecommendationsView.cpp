@@ -1,5 +1,6 @@
 #include "App/Recommendations/RecommendationsView.h"
 
+#include "App/Recommendations/CardFrame.h"
 #include "App/Recommendations/HiddenRecommendationsView.h"
 #include "App/Recommendations/RecommendationCard.h"
 #include "App/Recommendations/SpaceOverview.h"
@@ -32,9 +33,7 @@ QLabel* secondaryLabel(const QString& value, QWidget* parent) {
     auto* label = new QLabel(value, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, foregroundColor(Foreground::secondary, palette));
-    label->setPalette(palette);
+    label->setForegroundRole(QPalette::PlaceholderText); // the secondary text colour of every look
     return label;
 }
 
@@ -136,14 +135,8 @@ QWidget* RecommendationsView::makeEmptyPage() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(24, 24, 24, 24);
     column->addStretch(1);
-    auto* symbol = new QLabel(page);
-    QIcon sparkles =
-        symbolIcon(QStringLiteral("sparkles"), foregroundColor(Foreground::secondary, palette()));
-    if (sparkles.isNull())
-        sparkles = symbolIcon(QStringLiteral("checkmark.circle.fill"),
-                              foregroundColor(Foreground::secondary, palette()));
-    symbol->setPixmap(sparkles.pixmap(40, 40));
-    symbol->setAlignment(Qt::AlignCenter);
+    auto* symbol =
+        new SecondarySymbol(QStringLiteral("sparkles"), 40, QStringLiteral("checkmark.circle.fill"), page);
     column->addWidget(symbol);
     column->addSpacing(8);
     auto* title = new QLabel(tr("No Recommendations"), page);
@@ -211,9 +204,7 @@ QWidget* RecommendationsView::makeContentPage() {
     auto* hiddenLayout = new QHBoxLayout(hiddenRow_);
     hiddenLayout->setContentsMargins(4, 0, 0, 0);
     hiddenLayout->setSpacing(6);
-    auto* eye = new QLabel(hiddenRow_);
-    eye->setPixmap(symbolIcon(QStringLiteral("eye.slash"), foregroundColor(Foreground::secondary, palette()))
-                       .pixmap(14, 14));
+    auto* eye = new SecondarySymbol(QStringLiteral("eye.slash"), 14, {}, hiddenRow_);
     hiddenLayout->addWidget(eye);
     hiddenLabel_ = secondaryLabel({}, hiddenRow_);
     hiddenLabel_->setWordWrap(false);
@@ -264,11 +255,7 @@ void RecommendationsView::rebuild() {
     if (auto line = cachesHiddenLine(summary_, showsCaches)) cachesLine_->setText(*line);
     cachesLine_->setVisible(filtering);
     filter_->setEnabled(summary_.cacheCount > 0);
-    filter_->setSymbol(showsCaches ? QStringLiteral("line.3.horizontal.decrease.circle")
-                                   : QStringLiteral("line.3.horizontal.decrease.circle.fill"));
-    filter_->setTint(showsCaches
-                         ? std::nullopt
-                         : std::optional<QColor>(palette().color(QPalette::Active, QPalette::Highlight)));
+    updateFilterLook();
 
     // Cards by id: the report's recommendations keep theirs (filtered ones only hide), the rest go.
     std::unordered_set<std::string> inReport;
@@ -311,6 +298,20 @@ void RecommendationsView::rebuild() {
         space_ = new SpaceOverview(model_, *report->space(), spaceLayout_->parentWidget());
         spaceLayout_->addWidget(space_);
     }
+}
+
+void RecommendationsView::updateFilterLook() {
+    const bool showsCaches = model_->showsCacheRecommendations();
+    filter_->setSymbol(showsCaches ? QStringLiteral("line.3.horizontal.decrease.circle")
+                                   : QStringLiteral("line.3.horizontal.decrease.circle.fill"));
+    filter_->setTint(showsCaches
+                         ? std::nullopt
+                         : std::optional<QColor>(palette().color(QPalette::Active, QPalette::Highlight)));
+}
+
+void RecommendationsView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) updateFilterLook();
+    QWidget::changeEvent(event);
 }
 
 RecommendationCard* RecommendationsView::card(const std::string& id) const {

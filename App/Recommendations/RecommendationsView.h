@@ -70,8 +70,12 @@ class RecommendationsView : public QWidget {
     // "Show…" of the hidden row.
     void showHidden();
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
     void rebuild();
+    void updateFilterLook();
     void dropCards();
     QWidget* makeWaitingPage();
     QWidget* makeEmptyPage();

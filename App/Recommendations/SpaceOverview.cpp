@@ -194,9 +194,7 @@ SpaceOverview::SpaceOverview(AppModel* model, SpaceReport space, QWidget* parent
             note = plainLabel(explanation, row);
             note->setWordWrap(true);
             note->setFont(captionFont(font()));
-            QPalette palette = note->palette();
-            palette.setColor(QPalette::WindowText, foregroundColor(Foreground::secondary, palette));
-            note->setPalette(palette);
+            note->setForegroundRole(QPalette::PlaceholderText); // secondary, in every look
             lines->addWidget(note);
         }
         line->addLayout(lines, 1);

@@ -7,10 +7,12 @@
 #include "App/Widgets/Appearance.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace quill {
@@ -84,6 +86,11 @@ TEST(RecommendationsScreenshots, DISABLED_FixtureHome) {
             settle();
             view.grab().save(shots + "/recommendations-nocaches-" + name + ".png");
             model->setShowsCacheRecommendations(true);
+            // The other look while the view is shown: nothing may keep the colours of this one.
+            applyAppearance(look == AppAppearance::light ? AppAppearance::dark : AppAppearance::light);
+            settle();
+            view.grab().save(shots + "/recommendations-switched-from-" + name + ".png");
+            applyAppearance(look);
         }
         {
             HiddenRecommendationsView window(model.get());
@@ -126,6 +133,54 @@ TEST(RecommendationsScreenshots, DISABLED_FixtureHome) {
             view.grab().save(shots + "/empty-" + name + ".png");
         }
     }
+}
+
+// A home with thousands of findings in one card: how long opening the card and painting it down
+// its whole length take, printed for a person (no pass or fail on speed).
+TEST(RecommendationsScreenshots, DISABLED_ThousandsOfFindings) {
+    freshSettings();
+    FixtureHome fixture;
+    const int projects = 3000;
+    for (int i = 0; i < projects; ++i) {
+        const std::string base = fixture.path("many/project-" + std::to_string(i));
+        writeFile(base + "/package.json", "{}");
+        writeFile(base + "/node_modules/lib/index.js", std::string(4096 + i, 'j'));
+        for (const char* part :
+             {"/node_modules/lib/index.js", "/node_modules/lib", "/node_modules", "/package.json", ""})
+            makeOld(base + part);
+    }
+    auto model = makeModel(fixture);
+    ASSERT_TRUE(scanAndAnalyse(*model, fixture.home.path()));
+    const Recommendation* modules = recommendationWithRule(*model->knowledge(), "js.node-modules");
+    ASSERT_TRUE(modules);
+    RecommendationsView view(model.get());
+    view.resize(420, 900);
+    view.show();
+    settle();
+    QElapsedTimer clock;
+    clock.start();
+    view.card(modules->id)->setExpanded(true);
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::processEvents(); // the layouts settle
+    view.repaint();
+    const qint64 open = clock.elapsed();
+    QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+    int frames = 0;
+    clock.restart();
+    for (int value = 0; value <= bar->maximum(); value += 300, ++frames) {
+        bar->setValue(value);
+        view.repaint();
+    }
+    const qint64 scrolled = clock.elapsed();
+    clock.restart();
+    model->select(view.card(modules->id)->itemRows().back()->node());
+    model->addToBasket({view.card(modules->id)->itemRows().front()->node()});
+    view.repaint();
+    const qint64 update = clock.elapsed();
+    std::printf("%zu items: opened and painted in %lld ms; %d scrolled frames in %lld ms (%.2f ms each); "
+                "selection and basket change in %lld ms\n",
+                modules->items.size(), static_cast<long long>(open), frames, static_cast<long long>(scrolled),
+                frames ? double(scrolled) / frames : 0.0, static_cast<long long>(update));
 }
 
 } // namespace
