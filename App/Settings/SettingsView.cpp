@@ -154,7 +154,7 @@ QWidget* SettingsView::makeGeneral() {
     appearance->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(appearance, &QComboBox::currentIndexChanged, this, [appearance](int index) {
         QString name = appearance->itemData(index).toString();
-        appSettings().setValue("appearance", name);
+        storeSetting("appearance", name);
         applyAppearance(storedAppearance());
     });
     form->addRow(formLabel(tr("Appearance:")), appearance);
@@ -170,7 +170,7 @@ QWidget* SettingsView::makeGeneral() {
     styleGroup->addButton(classic, 1);
     (storedBool("classicTreemap").value_or(false) ? classic : framed)->setChecked(true);
     connect(styleGroup, &QButtonGroup::idClicked, this,
-            [](int id) { appSettings().setValue("classicTreemap", id == 1); });
+            [](int id) { storeSetting("classicTreemap", id == 1); });
     stylesLayout->addWidget(framed);
     stylesLayout->addWidget(classic);
     form->addRow(formLabel(tr("Treemap style:")), styles);
@@ -250,7 +250,7 @@ QWidget* SettingsView::makeCleanup() {
     group->addButton(remove, 1);
     (storedBool("deletesSafeItemsImmediately").value_or(false) ? remove : trash)->setChecked(true);
     connect(group, &QButtonGroup::idClicked, this,
-            [](int id) { appSettings().setValue("deletesSafeItemsImmediately", id == 1); });
+            [](int id) { storeSetting("deletesSafeItemsImmediately", id == 1); });
     methodsLayout->addWidget(trash);
     methodsLayout->addWidget(remove);
     form->addRow(formLabel(tr("Safe items:")), methods);
