@@ -4,6 +4,7 @@
 #include "App/Widgets/Icons.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QLocale>
 #include <QPainter>
@@ -30,6 +31,33 @@ void fillCapsule(QPainter& painter, const QRectF& rect, const QColor& color) {
     painter.fillPath(path, color);
 }
 
+// The bars are one accessible element each: a progress bar whose value text is the gauge's
+// percentage, or the indeterminate bar's name.
+class BarAccessible : public QAccessibleWidget {
+  public:
+    explicit BarAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::ProgressBar) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            if (auto* gauge = qobject_cast<BarGauge*>(widget()))
+                return BarGauge::percentText(gauge->fraction());
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return 0; }
+};
+
+QAccessibleInterface* barAccessible(const QString& className, QObject* object) {
+    if ((className == QLatin1String("quill::BarGauge") ||
+         className == QLatin1String("quill::IndeterminateBar")) &&
+        object && object->isWidgetType())
+        return new BarAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+void installBarAccessibility() {
+    static const bool installed = (QAccessible::installFactory(barAccessible), true);
+    (void)installed;
+}
+
 QSize barSizeHint(qreal height) {
     const int h = std::max(1, static_cast<int>(std::ceil(height)));
     return QSize(std::max(h * 2, 100), h);
@@ -43,6 +71,7 @@ BarGauge::BarGauge(QWidget* parent) : BarGauge(0, QColor(), 6, parent) {}
 
 BarGauge::BarGauge(double fraction, const QColor& color, qreal barHeight, QWidget* parent)
     : QWidget(parent), fraction_(fraction), color_(color), barHeight_(barHeight) {
+    installBarAccessibility();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleDescription(percentText(fraction_));
 }
@@ -108,6 +137,7 @@ IndeterminateBar::IndeterminateBar(QWidget* parent) : IndeterminateBar(QColor(),
 IndeterminateBar::IndeterminateBar(const QColor& color, qreal barHeight, QWidget* parent)
     : QWidget(parent), color_(color), barHeight_(barHeight), animation_(new QVariantAnimation(this)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    installBarAccessibility();
     setAccessibleName(tr("Scanning"));
     animation_->setStartValue(0.0);
     animation_->setEndValue(1.0);

@@ -2,6 +2,7 @@
 
 #include "App/Widgets/Appearance.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
@@ -69,7 +70,11 @@ TEST_F(Gauges, BarGaugeFillsItsFractionNeverLessThanItsHeight) {
         EXPECT_TRUE(near(image.pixelColor(0, 0), bar.palette().color(QPalette::Window), 40))
             << "rounded ends";
         EXPECT_EQ(BarGauge::fillWidth(c.fraction, 200, 6), c.filled);
-        EXPECT_EQ(bar.accessibleDescription(), c.percent) << "the value is not clamped";
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&bar);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::ProgressBar);
+        EXPECT_EQ(accessible->text(QAccessible::Value), c.percent) << "the value is not clamped";
+        EXPECT_EQ(accessible->childCount(), 0);
     }
     BarGauge bar(0.5, red, 6);
     EXPECT_EQ(bar.sizeHint().height(), 6);
