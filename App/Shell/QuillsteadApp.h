@@ -1,17 +1,76 @@
 #pragma once
 
 #include "App/Model/AppModel.h"
+#include "App/Shell/StartView.h"
 
+#include <QMainWindow>
 #include <QObject>
+#include <QPointer>
+#include <memory>
 
 namespace quill {
 
-// Placeholder until the application shell is built.
+class AboutPanel;
+class AppMenus;
+class ContentView;
+class Updates;
+class UpdateOfferWindow;
+
+// The application: the one model and updater, the main window with its menus, and the
+// windows for hidden recommendations, settings, About and updates. Closing the main window
+// quits; a removal under way is finished first.
 class QuillsteadApp : public QObject {
     Q_OBJECT
 
   public:
+    struct Options {
+        AppModel::Services services;     // default: the system's
+        StartView::VolumeSource volumes; // default: the mounted volumes
+        bool startUpdater = true;        // one second after the main window shows
+    };
+
     explicit QuillsteadApp(QObject* parent = nullptr);
+    explicit QuillsteadApp(Options options, QObject* parent = nullptr);
+    ~QuillsteadApp() override;
+
+    AppModel* model() const { return model_.get(); }
+    Updates* updates() const { return updates_; }
+    QMainWindow* mainWindow() const { return window_; }
+    ContentView* contentView() const { return content_; }
+    AppMenus* menus() const { return menus_; }
+
+    void show();
+    // Quits now, or once the removal under way has finished.
+    void quit();
+    bool isQuitting() const { return quitting_; }
+
+    void showAbout();
+    void openHiddenRecommendations();
+    void openPreferences();
+    QWidget* hiddenRecommendationsWindow() const { return hidden_; }
+    QWidget* settingsWindow() const { return settings_; }
+
+  signals:
+    void quitRequested();
+
+  private:
+    void mainWindowShown();
+    void finishQuit();
+    void watchForResult();
+
+    std::unique_ptr<AppModel> model_;
+    Updates* updates_;
+    QMainWindow* window_;
+    ContentView* content_;
+    AppMenus* menus_;
+    QPointer<QWidget> hidden_;
+    QPointer<QWidget> settings_;
+    QPointer<AboutPanel> about_;
+    QPointer<UpdateOfferWindow> offer_;
+    bool startUpdater_ = true;
+    bool shownOnce_ = false;
+    bool quitting_ = false;
+    bool finished_ = false;
 };
 
 } // namespace quill

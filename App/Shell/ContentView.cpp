@@ -1,0 +1,192 @@
+#include "App/Shell/ContentView.h"
+
+#include "App/MainWindow/MainView.h"
+#include "App/Shell/PreviewWindow.h"
+#include "App/Shell/ScanProgressView.h"
+#include "App/Widgets/Appearance.h"
+#include "App/Widgets/Icons.h"
+#include "App/Widgets/Support.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace quill {
+
+ContentView::ContentView(AppModel* model, QWidget* parent)
+    : ContentView(model, StartView::systemVolumes(), parent) {}
+
+ContentView::ContentView(AppModel* model, StartView::VolumeSource volumes, QWidget* parent)
+    : QWidget(parent), model_(model), volumes_(std::move(volumes)) {
+    stack_ = new QStackedLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    connect(model_, &AppModel::phaseChanged, this, &ContentView::showPhase);
+    connect(model_, &AppModel::choosingFolderChanged, this, &ContentView::followChoosingFolder);
+    connect(model_, &AppModel::previewPathChanged, this, &ContentView::followPreviewPath);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) model_->refreshFullDiskAccess();
+    });
+    shownKind_ = model_->phase().kind;
+    showPhase();
+    followChoosingFolder();
+    followPreviewPath();
+}
+
+void ContentView::setScreen(QWidget* screen) {
+    QWidget* old = screen_;
+    screen_ = screen;
+    stack_->addWidget(screen);
+    stack_->setCurrentWidget(screen);
+    if (old) {
+        stack_->removeWidget(old);
+        // The old screen may be the caller (a button that started a scan).
+        old->hide();
+        old->deleteLater();
+    }
+}
+
+void ContentView::showPhase() {
+    using Kind = AppModel::Phase::Kind;
+    const AppModel::Phase& phase = model_->phase();
+    // The expected size of a running scan comes in later: the same scan, a new estimate.
+    if (screen_ && phase.is(Kind::scanning) && shownKind_ == Kind::scanning &&
+        phase.scanner == shownScanner_) {
+        if (auto* progress = qobject_cast<ScanProgressView*>(screen_)) progress->setEstimate(phase.estimate);
+        return;
+    }
+    shownKind_ = phase.kind;
+    shownScanner_ = phase.scanner;
+    switch (phase.kind) {
+    case Kind::scanning:
+        setScreen(new ScanProgressView(model_, phase.scanner->rootPath(), phase.scanner->sharedProgress(),
+                                       phase.estimate, this));
+        break;
+    case Kind::failed:
+        setScreen(new ScanFailedView(model_, phase.message, this));
+        break;
+    case Kind::start:
+        setScreen(new StartView(model_, volumes_, this));
+        break;
+    case Kind::ready:
+        if (model_->tree() && model_->fileTypes()) {
+            auto* holder = new QWidget(this);
+            auto* layout = new QVBoxLayout(holder);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(0);
+            // TODO(mainwindow): drop the summary once MainView shows the result itself.
+            layout->addWidget(new ResultSummaryView(model_, holder));
+            layout->addWidget(new MainView(model_, holder), 1);
+            setScreen(holder);
+        } else {
+            setScreen(new QWidget(this));
+        }
+        break;
+    }
+}
+
+void ContentView::followChoosingFolder() {
+    if (!model_->choosingFolder()) {
+        if (chooser_) chooser_->reject();
+        return;
+    }
+    if (chooser_) return;
+    auto* chooser = new QFileDialog(window(), tr("Choose a Folder to Scan"));
+    chooser->setFileMode(QFileDialog::Directory);
+    chooser->setOption(QFileDialog::ShowDirsOnly);
+    chooser->setAcceptMode(QFileDialog::AcceptOpen);
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->setWindowModality(Qt::WindowModal);
+    chooser_ = chooser;
+    connect(chooser, &QFileDialog::fileSelected, this, [this](const QString& folder) {
+        if (folder.isEmpty()) return;
+        const QByteArray path = QFile::encodeName(folder);
+        model_->startScan(std::string(path.constData(), static_cast<size_t>(path.size())));
+    });
+    connect(chooser, &QFileDialog::finished, this, [this] { model_->setChoosingFolder(false); });
+    chooser->open();
+}
+
+void ContentView::followPreviewPath() {
+    const auto& path = model_->previewPath();
+    if (!path) {
+        if (preview_) preview_->close();
+        return;
+    }
+    if (!preview_) {
+        preview_ = new PreviewWindow(model_, window());
+        preview_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    preview_->showPath(*path);
+    preview_->show();
+    preview_->raise();
+}
+
+ScanFailedView::ScanFailedView(AppModel* model, const QString& message, QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(40, 40, 40, 40);
+    column->setSpacing(10);
+    column->addStretch(1);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(symbolIcon("exclamationmark.triangle", foregroundColor(Foreground::secondary, palette()))
+                        .pixmap(48, 48));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* title = new QLabel(tr("Scan Failed"), this);
+    title->setTextFormat(Qt::PlainText);
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
+    title->setFont(titleFont);
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    auto* description = new QLabel(this);
+    description->setObjectName("failureMessage");
+    description->setTextFormat(Qt::PlainText);
+    description->setText(message);
+    description->setWordWrap(true);
+    description->setAlignment(Qt::AlignCenter);
+    description->setMaximumWidth(520);
+    QPalette secondary = description->palette();
+    secondary.setColor(QPalette::WindowText, foregroundColor(Foreground::secondary, secondary));
+    description->setPalette(secondary);
+    // Centred by stretches, not by alignment, so the wrapped text gets the height it needs.
+    auto* line = new QHBoxLayout();
+    line->addStretch(1);
+    line->addWidget(description, 100);
+    line->addStretch(1);
+    column->addLayout(line);
+    column->addSpacing(8);
+    auto* back = new QPushButton(tr("Back"), this);
+    back->setObjectName("back");
+    connect(back, &QPushButton::clicked, model, &AppModel::goToStart);
+    column->addWidget(back, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+QString resultSummaryText(const AppModel& model) {
+    const FileTree* tree = model.tree();
+    if (!tree) return {};
+    return QStringLiteral("%1 — %2").arg(nodeDisplayName(*tree, 0), formatByteCount(tree->allocatedSize(0)));
+}
+
+ResultSummaryView::ResultSummaryView(AppModel* model, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    auto* label = new QLabel(this);
+    label->setObjectName("resultSummary");
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.35);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    auto update = [label, model] { label->setText(resultSummaryText(*model)); };
+    connect(model, &AppModel::treeRevisionChanged, label, update);
+    update();
+}
+
+} // namespace quill

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "App/Model/AppModel.h"
+#include "App/Shell/PreviewWindow.h"
+#include "App/Shell/StartView.h"
+
+#include <QFileDialog>
+#include <QPointer>
+#include <QWidget>
+class QStackedLayout;
+
+namespace quill {
+
+class ScanProgressView;
+
+// The main window's content: start screen, scan progress, failure screen or the result,
+// following the model's phase; around them the folder chooser and the preview window.
+class ContentView : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit ContentView(AppModel* model, QWidget* parent = nullptr);
+    ContentView(AppModel* model, StartView::VolumeSource volumes, QWidget* parent = nullptr);
+
+    QWidget* currentScreen() const { return screen_; }
+    QFileDialog* folderChooser() const { return chooser_; }
+    PreviewWindow* previewWindow() const { return preview_; }
+
+  private:
+    void showPhase();
+    void setScreen(QWidget* screen);
+    void followChoosingFolder();
+    void followPreviewPath();
+
+    AppModel* model_;
+    StartView::VolumeSource volumes_;
+    QStackedLayout* stack_;
+    QWidget* screen_ = nullptr;
+    AppModel::Phase::Kind shownKind_ = AppModel::Phase::Kind::start;
+    std::shared_ptr<DiskScanner> shownScanner_;
+    QPointer<QFileDialog> chooser_;
+    QPointer<PreviewWindow> preview_;
+};
+
+// The screen of a scan that could not start: "Scan Failed", the message as it came, "Back".
+class ScanFailedView : public QWidget {
+    Q_OBJECT
+
+  public:
+    ScanFailedView(AppModel* model, const QString& message, QWidget* parent = nullptr);
+};
+
+// What the window shows of a result while the main view has nothing of its own to show:
+// the scanned folder's name and size.
+class ResultSummaryView : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit ResultSummaryView(AppModel* model, QWidget* parent = nullptr);
+};
+
+// The text of that summary: "<name> — <size>".
+QString resultSummaryText(const AppModel& model);
+
+} // namespace quill

@@ -1,0 +1,218 @@
+#include "App/Shell/StartView.h"
+
+#include "App/Model/Settings.h"
+#include "App/Shell/PendingScan.h"
+#include "App/Widgets/Appearance.h"
+#include "App/Widgets/Icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+
+namespace quill {
+
+namespace {
+
+// Long enough for a slow disk to answer, short enough that a dead network mount does not
+// keep the list from showing.
+constexpr std::chrono::milliseconds capacityTimeLimit{1500};
+
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+
+void makeSecondary(QLabel* label) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, foregroundColor(Foreground::secondary, palette));
+    label->setPalette(palette);
+}
+
+QPushButton* largeButton(const QString& symbol, const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(symbolIcon(symbol), text, parent);
+    button->setIconSize(QSize(18, 18));
+    button->setMinimumHeight(36);
+    button->setMinimumWidth(150);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+StartView::VolumeSource StartView::systemVolumes() {
+    return [] { return loadStartVolumes(listVolumes(), capacityTimeLimit); };
+}
+
+StartView::StartView(AppModel* model, QWidget* parent) : StartView(model, systemVolumes(), parent) {}
+
+StartView::StartView(AppModel* model, VolumeSource volumes, QWidget* parent)
+    : QWidget(parent), model_(model), volumeSource_(std::move(volumes)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(40, 40, 40, 40);
+    outer->setSpacing(24);
+    outer->addStretch(1);
+
+    auto* heading = new QVBoxLayout();
+    heading->setSpacing(6);
+    auto* symbol = new QLabel(this);
+    symbol->setPixmap(
+        symbolIcon("square.grid.3x3.square", palette().color(QPalette::Highlight)).pixmap(44, 44));
+    heading->addWidget(symbol, 0, Qt::AlignHCenter);
+    QLabel* title = plainLabel(tr("What should Quillstead look at?"), this);
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
+    title->setFont(titleFont);
+    heading->addWidget(title, 0, Qt::AlignHCenter);
+    QLabel* subtitle = plainLabel(
+        tr("Scanning stays on this computer. Nothing is uploaded, and nothing is deleted without asking."),
+        this);
+    subtitle->setAlignment(Qt::AlignCenter);
+    subtitle->setWordWrap(true);
+    makeSecondary(subtitle);
+    heading->addWidget(subtitle);
+    outer->addLayout(heading);
+
+    volumeList_ = new QWidget(this);
+    volumeList_->setObjectName("volumeList");
+    volumeLayout_ = new QVBoxLayout(volumeList_);
+    volumeLayout_->setContentsMargins(0, 0, 0, 0);
+    volumeLayout_->setSpacing(8);
+    auto* scroll = scroll_ = new QScrollArea(this);
+    scroll->setWidget(volumeList_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFixedWidth(460);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    scroll->setFixedHeight(0);
+    scroll->viewport()->setAutoFillBackground(false);
+    volumeList_->setAutoFillBackground(false);
+    outer->addWidget(scroll, 0, Qt::AlignHCenter);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(12);
+    buttons->addStretch(1);
+    QPushButton* home = largeButton("house", tr("Home Folder"), this);
+    home->setObjectName("homeFolder");
+    connect(home, &QPushButton::clicked, this, [this] { model_->startScan(model_->homeDirectory()); });
+    buttons->addWidget(home);
+    QPushButton* choose = largeButton("folder", tr("Choose Folder…"), this);
+    choose->setObjectName("chooseFolder");
+    connect(choose, &QPushButton::clicked, this, [this] { model_->setChoosingFolder(true); });
+    buttons->addWidget(choose);
+    buttons->addStretch(1);
+    outer->addLayout(buttons);
+
+    auto* access = new QHBoxLayout();
+    access->setSpacing(8);
+    access->addStretch(1);
+    accessIcon_ = new QLabel(this);
+    access->addWidget(accessIcon_);
+    accessText_ = plainLabel(QString(), this);
+    accessText_->setObjectName("accessLine");
+    makeSecondary(accessText_);
+    access->addWidget(accessText_);
+    setUpAccess_ = new QPushButton(tr("Set Up Access…"), this);
+    setUpAccess_->setAutoDefault(false);
+    connect(setUpAccess_, &QPushButton::clicked, this, [this] { setWelcome(WelcomePurpose::setUp()); });
+    access->addWidget(setUpAccess_);
+    access->addStretch(1);
+    outer->addLayout(access);
+    outer->addStretch(1);
+
+    connect(model_, &AppModel::hasFullDiskAccessChanged, this, &StartView::updateAccessLine);
+    updateAccessLine();
+}
+
+void StartView::updateAccessLine() {
+    const bool granted = model_->hasFullDiskAccess();
+    const QColor color = namedColor(granted ? NamedColor::green : NamedColor::orange, palette());
+    accessIcon_->setPixmap(
+        symbolIcon(granted ? "checkmark.shield.fill" : "exclamationmark.shield.fill", color).pixmap(16, 16));
+    accessText_->setText(granted ? tr("Full Disk Access granted · everything stays on this computer")
+                                 : tr("Without Full Disk Access, protected folders are left out."));
+    setUpAccess_->setVisible(!granted);
+    QPalette palette = setUpAccess_->palette();
+    palette.setColor(QPalette::ButtonText, namedColor(NamedColor::orange, palette));
+    setUpAccess_->setPalette(palette);
+}
+
+void StartView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (started_) return;
+    started_ = true;
+    // After the window is on screen, so that a sheet has a window to sit on.
+    QMetaObject::invokeMethod(this, &StartView::runStartUpSteps, Qt::QueuedConnection);
+}
+
+void StartView::runStartUpSteps() {
+    // The list comes later; nothing below waits for it.
+    QtConcurrent::run(volumeSource_).then(this, [this](std::vector<StartVolume> volumes) {
+        setVolumes(std::move(volumes));
+    });
+    model_->refreshFullDiskAccess();
+    if (auto path = takePendingScan()) {
+        if (model_->hasFullDiskAccess())
+            model_->startScan(*path); // this screen goes away now
+        else
+            setWelcome(WelcomePurpose::beforeScan(*path));
+        return;
+    }
+    if (!storedBool("didCompleteWelcome").value_or(false)) setWelcome(WelcomePurpose::welcome());
+}
+
+void StartView::setVolumes(std::vector<StartVolume> volumes) {
+    volumes_ = std::move(volumes);
+    volumesLoaded_ = true;
+    while (QLayoutItem* item = volumeLayout_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const StartVolume& volume : volumes_) {
+        auto* row = new VolumeRow(volume, volumeList_);
+        connect(row, &VolumeRow::clicked, this, [this, row] { chooseVolume(row->volume()); });
+        volumeLayout_->addWidget(row);
+        row->show(); // now, not at the next event loop turn, so the list's height counts it
+    }
+    // As tall as the rows, but a long list scrolls instead of pushing the buttons away.
+    scroll_->setFixedHeight(std::min(volumeList_->sizeHint().height(), 8 * 72));
+}
+
+StartView::~StartView() {
+    if (sheet_) delete sheet_.data();
+}
+
+void StartView::chooseVolume(const StartVolume& volume) {
+    if (model_->hasFullDiskAccess())
+        model_->startScan(volume.mountPoint);
+    else
+        setWelcome(WelcomePurpose::beforeScan(volume.mountPoint));
+}
+
+std::optional<WelcomePurpose> StartView::welcomePurpose() const {
+    if (!sheet_) return std::nullopt;
+    return sheet_->purpose();
+}
+
+void StartView::setWelcome(std::optional<WelcomePurpose> purpose) {
+    if (sheet_) {
+        sheet_->disconnect(this);
+        sheet_->done(QDialog::Rejected);
+        sheet_->deleteLater();
+        sheet_ = nullptr;
+    }
+    if (!purpose) return;
+    auto* sheet = new WelcomeView(model_, *purpose, window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet_ = sheet;
+    sheet->open();
+}
+
+} // namespace quill

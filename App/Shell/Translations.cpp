@@ -1,0 +1,53 @@
+#include "App/Shell/Translations.h"
+
+#include "App/Settings/InterfaceLanguage.h"
+#include "Platform/Localization.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QTranslator>
+#include <string>
+
+namespace quill {
+
+namespace {
+
+// Worker threads call this; QCoreApplication::translate only reads the installed translators
+// under its own lock, so it is safe from any thread.
+std::string translateHook(std::string_view context, std::string_view key) {
+    const std::string contextText(context);
+    const std::string keyText(key);
+    const QString translated = QCoreApplication::translate(contextText.c_str(), keyText.c_str());
+    return translated.toStdString();
+}
+
+QTranslator* installedTranslator = nullptr;
+
+} // namespace
+
+void installTranslations() {
+    // The program's own choice of language, else the system's; English needs no catalogue.
+    const QString language = startupLanguage(QLocale::system().uiLanguages());
+    setCurrentLanguage(language);
+    if (language != QLatin1String("en")) {
+        auto* translator = new QTranslator(QCoreApplication::instance());
+        if (translator->load(QStringLiteral(":/i18n/quillstead_") + language + QStringLiteral(".qm"))) {
+            QCoreApplication::installTranslator(translator);
+            installedTranslator = translator;
+        } else {
+            delete translator;
+        }
+    }
+    setTranslationHook(translateHook);
+}
+
+void removeTranslations() {
+    setTranslationHook(nullptr);
+    if (installedTranslator) {
+        QCoreApplication::removeTranslator(installedTranslator);
+        delete installedTranslator;
+        installedTranslator = nullptr;
+    }
+}
+
+} // namespace quill

@@ -1,0 +1,229 @@
+#include "App/Shell/VolumeRow.h"
+
+#include "App/Widgets/Appearance.h"
+#include "App/Widgets/Gauges.h"
+#include "App/Widgets/Icons.h"
+#include "App/Widgets/Support.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace quill {
+
+VolumeRowInfo volumeRowInfo(const StartVolume& volume) {
+    VolumeRowInfo info;
+    info.symbol = volume.mountPoint == "/" ? QStringLiteral("internaldrive.fill")
+                                           : QStringLiteral("externaldrive.fill");
+    info.name = volume.name;
+    if (volume.isDiskImage) {
+        info.tag = VolumeRow::tr("Disk Image");
+        info.tagToolTip =
+            VolumeRow::tr("A mounted disk image, such as a downloaded ISO. It is removed when you eject it.");
+    } else if (volume.isReadOnly) {
+        info.tag = VolumeRow::tr("Read-Only");
+    }
+    const int64_t used = std::max<int64_t>(volume.total - volume.available, 0);
+    const QString usedText = formatByteCount(static_cast<uint64_t>(used));
+    if (volume.isDiskImage || volume.isReadOnly)
+        info.sizeText = usedText;
+    else
+        info.sizeText =
+            VolumeRow::tr("%1 of %2 used")
+                .arg(usedText, formatByteCount(static_cast<uint64_t>(std::max<int64_t>(volume.total, 0))));
+    info.fraction = static_cast<double>(used) / static_cast<double>(std::max<int64_t>(volume.total, 1));
+    if (volume.isDiskImage || volume.isReadOnly)
+        info.tone = VolumeRowInfo::Tone::muted;
+    else if (info.fraction > 0.9)
+        info.tone = VolumeRowInfo::Tone::red;
+    else if (info.fraction > 0.75)
+        info.tone = VolumeRowInfo::Tone::orange;
+    else
+        info.tone = VolumeRowInfo::Tone::green;
+    return info;
+}
+
+std::optional<StartVolume> startVolume(const VolumeEntry& entry,
+                                       const std::optional<VolumeCapacity>& capacity) {
+    if (!capacity) return std::nullopt;
+    constexpr uint64_t largest = static_cast<uint64_t>(INT64_MAX);
+    StartVolume volume;
+    volume.mountPoint = entry.mountPoint;
+    volume.name = QString::fromStdString(entry.name);
+    volume.total = static_cast<int64_t>(std::min(capacity->total, largest));
+    volume.available = static_cast<int64_t>(std::min(capacity->available, largest));
+    volume.isDiskImage = entry.isDiskImage;
+    volume.isReadOnly = entry.isReadOnly;
+    return volume;
+}
+
+std::vector<StartVolume> loadStartVolumes(std::vector<VolumeEntry> entries,
+                                          std::chrono::milliseconds timeLimit) {
+    // Shared with the reader threads, which may outlive this call on a dead network mount.
+    struct Results {
+        std::mutex lock;
+        std::condition_variable done;
+        std::vector<std::optional<VolumeCapacity>> capacities;
+        std::vector<bool> finished;
+        size_t remaining = 0;
+    };
+    auto results = std::make_shared<Results>();
+    results->capacities.resize(entries.size());
+    results->finished.assign(entries.size(), false);
+    results->remaining = entries.size();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        std::thread([results, i, entry = entries[i]] {
+            std::optional<VolumeCapacity> capacity = readVolumeCapacity(entry);
+            std::lock_guard guard(results->lock);
+            results->capacities[i] = capacity;
+            results->finished[i] = true;
+            if (--results->remaining == 0) results->done.notify_all();
+        }).detach();
+    }
+    std::vector<std::optional<VolumeCapacity>> capacities(entries.size());
+    {
+        std::unique_lock guard(results->lock);
+        results->done.wait_for(guard, timeLimit, [&] { return results->remaining == 0; });
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (results->finished[i]) capacities[i] = results->capacities[i];
+    }
+    std::vector<StartVolume> volumes;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (auto volume = startVolume(entries[i], capacities[i])) volumes.push_back(std::move(*volume));
+    return volumes;
+}
+
+namespace {
+
+QColor toneColor(VolumeRowInfo::Tone tone, const QPalette& palette) {
+    switch (tone) {
+    case VolumeRowInfo::Tone::muted: {
+        QColor color = foregroundColor(Foreground::secondary, palette);
+        color.setAlphaF(color.alphaF() * 0.5);
+        return color;
+    }
+    case VolumeRowInfo::Tone::red:
+        return namedColor(NamedColor::red, palette);
+    case VolumeRowInfo::Tone::orange:
+        return namedColor(NamedColor::orange, palette);
+    case VolumeRowInfo::Tone::green:
+        return namedColor(NamedColor::green, palette);
+    }
+    return namedColor(NamedColor::green, palette);
+}
+
+// A plain-text label that elides at its width instead of clipping or growing the row.
+class ElidingLabel : public QLabel {
+  public:
+    using QLabel::QLabel;
+    void setFullText(const QString& text) {
+        full_ = text;
+        setToolTip(text);
+        updateGeometry();
+        update();
+    }
+    QSize minimumSizeHint() const override {
+        return {fontMetrics().horizontalAdvance(QStringLiteral("W…")), QLabel::minimumSizeHint().height()};
+    }
+    QSize sizeHint() const override {
+        return {fontMetrics().horizontalAdvance(full_) + 2, QLabel::sizeHint().height()};
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(full_, Qt::ElideMiddle, contentsRect().width()));
+    }
+
+  private:
+    QString full_;
+};
+
+} // namespace
+
+VolumeRow::VolumeRow(StartVolume volume, QWidget* parent)
+    : QAbstractButton(parent), volume_(std::move(volume)), info_(volumeRowInfo(volume_)) {
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    // A button draws its labels in ButtonText; these are text on a card.
+    setForegroundRole(QPalette::WindowText);
+    setAccessibleName(info_.name);
+    setFocusPolicy(Qt::StrongFocus);
+    const QColor secondary = foregroundColor(Foreground::secondary, palette());
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(12);
+
+    auto* icon = new QLabel(this);
+    icon->setFixedWidth(36);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(symbolIcon(info_.symbol, secondary).pixmap(28, 28));
+    row->addWidget(icon);
+
+    auto* column = new QVBoxLayout();
+    column->setSpacing(4);
+    auto* line = new QHBoxLayout();
+    line->setSpacing(8);
+    auto* name = new ElidingLabel(this);
+    name->setObjectName("volumeName");
+    QFont headline = font();
+    headline.setBold(true);
+    name->setFont(headline);
+    name->setFullText(info_.name);
+    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    line->addWidget(name, 1);
+    if (!info_.tag.isEmpty()) {
+        auto* tag = new TagLabel(info_.tag, secondary, this);
+        tag->setObjectName("volumeTag");
+        tag->setToolTip(info_.tagToolTip);
+        line->addWidget(tag);
+    }
+    line->addStretch(0);
+    auto* size = new QLabel(this);
+    size->setObjectName("volumeSize");
+    size->setTextFormat(Qt::PlainText);
+    size->setText(info_.sizeText);
+    QPalette sizePalette = size->palette();
+    sizePalette.setColor(QPalette::WindowText, secondary);
+    size->setPalette(sizePalette);
+    line->addWidget(size);
+    column->addLayout(line);
+    auto* gauge = new BarGauge(info_.fraction, toneColor(info_.tone, palette()), 8, this);
+    gauge->setAccessibleName(tr("Used space"));
+    column->addWidget(gauge);
+    row->addLayout(column, 1);
+
+    auto* chevron = new QLabel(this);
+    chevron->setPixmap(
+        symbolIcon(QStringLiteral("chevron.right"), foregroundColor(Foreground::tertiary, palette()))
+            .pixmap(14, 14));
+    row->addWidget(chevron);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void VolumeRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = foregroundColor(Foreground::quaternary, palette());
+    fill.setAlphaF(fill.alphaF() * (underMouse() || isDown() ? 1.0 : 0.5));
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    painter.fillPath(path, fill);
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawPath(path);
+    }
+}
+
+} // namespace quill
