@@ -37,6 +37,11 @@ class FakeRemover : public ItemRemover {
         std::lock_guard lock(mutex_);
         adminErrors_.insert_or_assign(name, std::move(error));
     }
+    void forgetFailures(const std::string& name) {
+        std::lock_guard lock(mutex_);
+        errors_.erase(name);
+        adminErrors_.erase(name);
+    }
     void hold(const std::string& name) {
         std::lock_guard lock(mutex_);
         held_.insert(name);
