@@ -70,6 +70,7 @@ constexpr SymbolName symbolNames[] = {
     {"list.bullet.rectangle", "view-list"},
     {"line.3.horizontal.decrease.circle", "view-filter"},
     {"line.3.horizontal.decrease.circle.fill", "view-filter"},
+    {"lightbulb", "help-hint"},
     {"lightbulb.fill", "help-hint"},
     {"internaldrive.fill", "drive-harddisk"},
     {"externaldrive", "drive-removable-media"},
@@ -206,6 +207,13 @@ QString freedesktopIconName(const QString& symbol) {
     for (const auto& entry : symbolNames)
         if (symbol == QLatin1String(entry.symbol)) return QString::fromLatin1(entry.freedesktop);
     return {};
+}
+
+QStringList knownSymbols() {
+    QStringList symbols;
+    for (const auto& entry : symbolNames)
+        symbols << QString::fromLatin1(entry.symbol);
+    return symbols;
 }
 
 QIcon symbolIcon(const QString& symbol, const QColor& color) {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 
 namespace quill {
 
@@ -18,6 +19,9 @@ QIcon symbolIcon(const QString& symbol, const QColor& color = {});
 
 // The same by freedesktop name.
 QIcon themedIcon(const QString& freedesktopName, const QColor& color = {});
+
+// Every symbol name with a freedesktop name.
+QStringList knownSymbols();
 
 // Whether a bundled drawing exists for the freedesktop name.
 bool hasBundledIcon(const QString& freedesktopName);

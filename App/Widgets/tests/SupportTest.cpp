@@ -96,8 +96,15 @@ TEST(Icons, SymbolsMapToFreedesktopNamesWithOurDrawings) {
                  {"xmark", "window-close"}, {"doc.on.doc", "edit-copy"},         {"not.a.symbol", ""}};
     for (const auto& c : cases)
         EXPECT_EQ(freedesktopIconName(c.symbol), c.name) << c.symbol;
-    for (const char* name : {"go-home", "view-refresh", "user-trash", "window-close", "edit-copy", "folder"})
-        EXPECT_TRUE(hasBundledIcon(name)) << name;
+    // Every symbol has a drawing of ours, so a desktop without an icon theme shows it too.
+    for (const QString& symbol : knownSymbols()) {
+        const QImage image = symbolIcon(symbol, QColor(Qt::black)).pixmap(24, 24).toImage();
+        int inked = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x)
+                inked += image.pixelColor(x, y).alpha() > 128;
+        EXPECT_GT(inked, 20) << symbol.toStdString();
+    }
 
     // A tint colours our drawing; without one it follows the palette's text.
     const QColor green(0, 170, 60);
