@@ -405,12 +405,28 @@ void MainView::updateWindowTitle() {
 
 void MainView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (QWidget* top = window(); top != this && top != watchedWindow_) {
+        if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = top;
+        top->installEventFilter(this);
+    }
     updateWindowTitle();
-    // The View menu or the settings window may have changed these while the view was hidden.
-    if (showFileTypes() != showFileTypes_) updateLegend();
-    if (classicTreemap() != classicTreemap_) settingChanged(QStringLiteral("classicTreemap"));
+    syncStoredToggles();
     presentCleanup();
     presentCommand();
+}
+
+bool MainView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedWindow_ && event->type() == QEvent::ActivationChange &&
+        watchedWindow_->isActiveWindow())
+        syncStoredToggles();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainView::syncStoredToggles() {
+    // A writer that did not announce its change (another window) is caught when the user comes back.
+    if (showFileTypes() != showFileTypes_) updateLegend();
+    if (classicTreemap() != classicTreemap_) settingChanged(QStringLiteral("classicTreemap"));
 }
 
 void MainView::updateTreemap() {

@@ -84,6 +84,7 @@ class MainView : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QWidget* makeSidebar();
@@ -96,6 +97,7 @@ class MainView : public QWidget {
     void updateLegend();
     void updateInspector(bool animated);
     void settingChanged(const QString& key);
+    void syncStoredToggles();
     void presentCleanup();
     void presentCommand();
 
@@ -126,6 +128,7 @@ class MainView : public QWidget {
     QVariantAnimation* inspectorAnimation_ = nullptr;
     QPointer<QDialog> cleanupSheet_;
     QPointer<QDialog> commandSheet_;
+    QPointer<QWidget> watchedWindow_;
 };
 
 } // namespace quill

@@ -1,5 +1,6 @@
 #include "App/MainWindow/TreemapView.h"
 
+#include "App/MainWindow/NodeContextMenu.h"
 #include "App/Widgets/Appearance.h"
 #include "App/Widgets/Support.h"
 #include "Treemap/TreemapRenderer.h"
@@ -25,11 +26,6 @@
 #include <algorithm>
 #include <cmath>
 
-#if __has_include("App/MainWindow/NodeContextMenu.h")
-#include "App/MainWindow/NodeContextMenu.h"
-#define QUILL_NODE_CONTEXT_MENU 1
-#endif
-
 namespace quill {
 
 namespace {
@@ -41,17 +37,6 @@ constexpr double pinchThreshold = 0.3;
 constexpr double magnificationPerNotch = 0.35;
 constexpr double tooltipTextWidth = 360;
 constexpr double tooltipTitleHeight = 40;
-
-#ifndef QUILL_NODE_CONTEXT_MENU
-// Stand-in until the shared node menu lands.
-void fillNodeContextMenu(QMenu& menu, AppModel& model, NodeId node) {
-    menu.addAction(TreemapView::tr("Copy Path"), &menu, [&model, node] { model.copyPath(node); });
-    const FileTree* tree = model.tree();
-    if (tree && tree->kind(node) == NodeKind::directory && !tree->children(node).empty() &&
-        node != model.treemapRoot())
-        menu.addAction(TreemapView::tr("Zoom Treemap Here"), &menu, [&model, node] { model.zoomTo(node); });
-}
-#endif
 
 QFont tooltipTitleFont(const QFont& base) {
     QFont font = base;
@@ -242,7 +227,8 @@ double TreemapView::scale() const {
 }
 
 void TreemapView::scheduleRender(bool debounce) {
-    if (!tree_ || !types_ || width() < 1 || height() < 1) return;
+    // A canvas not yet shown has no real bounds; showing it renders.
+    if (!tree_ || !types_ || !isVisible() || width() < 1 || height() < 1) return;
     const double s = scale();
     auto job = std::make_shared<RenderJob>();
     job->generation = ++renderGeneration_;
@@ -324,6 +310,7 @@ void TreemapView::resizeEvent(QResizeEvent* event) {
 bool TreemapView::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::Show:
+        scheduleRender(true);
         // A move to a screen of another density renders at once at the new scale.
         if (QWindow* handle = window()->windowHandle(); handle && handle != watchedWindow_) {
             watchedWindow_ = handle;
