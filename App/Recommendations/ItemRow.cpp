@@ -149,7 +149,7 @@ void ItemRow::changeEvent(QEvent* event) {
 
 void ItemRow::paintEvent(QPaintEvent*) {
     const FileTree* tree = model_->tree();
-    if (!tree) return;
+    if (!tree || item_->node >= tree->nodeCount()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette& pal = palette();

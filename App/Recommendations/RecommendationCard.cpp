@@ -136,13 +136,15 @@ RecommendationCard::RecommendationCard(AppModel* model, std::shared_ptr<const Kn
     headerRow->addLayout(lines, 1);
     column->addWidget(header_);
 
+    // Only while the model still shows this card's report: a new scan replaces the tree before
+    // the list drops its cards, and its node ids mean other items.
     connect(model_, &AppModel::basketChanged, this, [this] {
-        if (!expanded_) return;
+        if (!expanded_ || model_->knowledge() != report_) return;
         updateRows();
         updateAddRow();
     });
     connect(model_, &AppModel::selectionChanged, this, [this] {
-        if (expanded_) updateSelection();
+        if (expanded_ && model_->knowledge() == report_) updateSelection();
     });
     updateHeader();
 }

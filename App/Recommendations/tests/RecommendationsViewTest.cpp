@@ -195,6 +195,27 @@ TEST_F(RecommendationsViewTest, TheCacheFilterHidesCacheCardsAndKeepsOpenCardsOp
     EXPECT_EQ(view.cachesLineText(), std::nullopt);
 }
 
+// The old cards must not read their items in the new, smaller tree while it is applied.
+TEST_F(RecommendationsViewTest, ANewScanDropsTheOpenCards) {
+    FixtureHome fixture;
+    auto model = makeModel(fixture);
+    RecommendationsView view(model.get());
+    view.resize(400, 800);
+    view.show();
+    ASSERT_TRUE(scanAndAnalyse(*model, fixture.home.path()));
+    const std::string id = recommendationWithRule(*model->knowledge(), "js.node-modules")->id;
+    view.card(id)->setExpanded(true);
+    model->addToBasket({nodeAt(*model, fixture.path("work/app1/node_modules"))});
+
+    TempDir plain;
+    plain.write("notes.txt", "x");
+    ASSERT_TRUE(scanAndAnalyse(*model, plain.path()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view.state(), RecommendationsState::empty);
+    EXPECT_EQ(view.card(id), nullptr);
+    EXPECT_TRUE(view.findChildren<RecommendationCard*>().isEmpty());
+}
+
 TEST_F(RecommendationsViewTest, HiddenRowCountsWhatIsHiddenAndOpensTheHiddenWindow) {
     FixtureHome fixture;
     auto model = makeModel(fixture);
