@@ -133,7 +133,7 @@ std::vector<HiddenRow> hiddenRows(const AppModel& model) {
         row.tooltip = QString::fromStdString(path);
         if (report && tree)
             for (const Finding& f : report->hiddenItems())
-                if (tree->bytePath(f.node) == path) {
+                if (f.node < tree->nodeCount() && tree->bytePath(f.node) == path) {
                     row.size = f.size;
                     break;
                 }
@@ -200,7 +200,8 @@ HiddenRecommendationsView::HiddenRecommendationsView(AppModel* model, QWidget* p
 
     connect(model_, &AppModel::hiddenChanged, this, &HiddenRecommendationsView::rebuild);
     connect(model_, &AppModel::knowledgeChanged, this, &HiddenRecommendationsView::rebuild);
-    connect(model_, &AppModel::treeChanged, this, &HiddenRecommendationsView::rebuild);
+    // Not on treeChanged: a new tree comes a moment before the old report goes, and the report's
+    // nodes would be read in it. Every change of tree also changes the report.
     rebuild();
 }
 

@@ -148,6 +148,24 @@ TEST_F(HiddenRecommendationsViewTest, ShowAllAgainStoresTwoEmptyLists) {
     EXPECT_EQ(HiddenList::load(), HiddenList{});
 }
 
+TEST_F(HiddenRecommendationsViewTest, SizesGoWithTheScanThatFoundThem) {
+    HiddenList list;
+    list.folders = {{fixture.path("work/app1/node_modules"), "node_modules"}};
+    HiddenList::save(list);
+    auto model = makeModel(fixture);
+    HiddenRecommendationsView window(model.get());
+    ASSERT_TRUE(scanAndAnalyse(*model, fixture.home.path()));
+    ASSERT_EQ(window.rows().size(), 1u);
+    EXPECT_TRUE(window.rows()[0].size);
+    TempDir plain;
+    plain.write("notes.txt", "x");
+    ASSERT_TRUE(scanAndAnalyse(*model, plain.path()));
+    ASSERT_EQ(window.rows().size(), 1u);
+    EXPECT_FALSE(window.rows()[0].size);
+    model->goToStart();
+    EXPECT_FALSE(window.rows()[0].size);
+}
+
 TEST(HiddenRecommendationsMenu, TheActionOpensTheWindow) {
     int registered = 0, given = 0;
     setHiddenRecommendationsOpener([&] { ++registered; });
