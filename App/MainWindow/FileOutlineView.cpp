@@ -1,7 +1,341 @@
 #include "App/MainWindow/FileOutlineView.h"
 
+#include "App/MainWindow/NodeContextMenu.h"
+#include "App/Model/Settings.h"
+#include "App/Widgets/Appearance.h"
+#include "App/Widgets/Icons.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <cmath>
+
 namespace quill {
 
-FileOutlineView::FileOutlineView(AppModel*, QWidget* parent) : QWidget(parent) {}
+namespace {
+
+constexpr int iconSize = 16;
+constexpr int badgeSize = 12;
+constexpr qreal barHeight = 6;
+const QString columnsKey = QStringLiteral("FileOutline");
+
+struct ColumnSize {
+    int width;
+    int minimum;
+};
+constexpr ColumnSize columnSizes[FileOutlineModel::columnTotal] = {
+    {260, 120}, {80, 50}, {100, 50}, {70, 50}, {90, 50}};
+
+bool isSelected(const QStyleOptionViewItem& option) {
+    return option.state.testFlag(QStyle::State_Selected);
+}
+
+QColor textColor(const QStyleOptionViewItem& option) {
+    return option.palette.color(isSelected(option) ? QPalette::HighlightedText : QPalette::Text);
+}
+
+} // namespace
+
+// ---- delegate -------------------------------------------------------------------------------
+
+qreal FileOutlineDelegate::shareTextWidth(const QFontMetricsF& metrics) {
+    return std::ceil(metrics.horizontalAdvance(FileOutlineModel::shareText(1.0)));
+}
+
+QRectF FileOutlineDelegate::shareTrack(const QRectF& cell, const QFontMetricsF& metrics) {
+    const qreal length = std::max<qreal>(0, cell.width() - shareTextWidth(metrics) - 8 - 4);
+    return {cell.left() + 2, cell.top() + (cell.height() - barHeight) * 0.5, length, barHeight};
+}
+
+QRect FileOutlineDelegate::badgeRect(const QRect& cell) {
+    return {cell.right() - 2 - badgeSize + 1, cell.top() + (cell.height() - badgeSize) / 2, badgeSize,
+            badgeSize};
+}
+
+QSize FileOutlineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(size.height(), iconSize + 4));
+    return size;
+}
+
+void FileOutlineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    if (index.column() == FileOutlineModel::nameColumn) return paintName(painter, option, index);
+    if (index.column() == FileOutlineModel::shareColumn) return paintShare(painter, option, index);
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.textElideMode = Qt::ElideRight;
+    opt.rect.adjust(2, 0, -2, 0);
+    QStyledItemDelegate::paint(painter, opt, index);
+}
+
+void FileOutlineDelegate::paintName(QPainter* painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const QString text = opt.text;
+    opt.text.clear();
+    opt.icon = QIcon();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+
+    const QRect cell = option.rect;
+    const bool inCleanup = index.data(FileOutlineModel::InCleanupRole).toBool();
+    painter->save();
+    const QPixmap icon = index.data(Qt::DecorationRole).value<QPixmap>();
+    const QRect iconRect(cell.left() + 2, cell.top() + (cell.height() - iconSize) / 2, iconSize, iconSize);
+    if (!icon.isNull()) {
+        painter->setOpacity(inCleanup ? 0.5 : 1.0);
+        painter->drawPixmap(iconRect, icon);
+        painter->setOpacity(1.0);
+    }
+
+    int textRight = cell.right() - 2;
+    const QString badge = index.data(FileOutlineModel::BadgeSymbolRole).toString();
+    if (!badge.isEmpty()) {
+        const QRect badgeArea = badgeRect(cell);
+        const QColor tint = index.data(FileOutlineModel::BadgeColorRole).value<QColor>();
+        painter->drawPixmap(badgeArea, symbolIcon(badge, tint).pixmap(badgeSize, badgeSize));
+        textRight = badgeArea.left() - 4;
+    }
+
+    QFont font = opt.font;
+    if (inCleanup) font.setStrikeOut(true);
+    painter->setFont(font);
+    const QVariant foreground = index.data(Qt::ForegroundRole);
+    QColor color = textColor(opt);
+    if (!isSelected(opt) && foreground.canConvert<QColor>()) color = foreground.value<QColor>();
+    painter->setPen(color);
+    const QRect textRect(iconRect.right() + 1 + 5, cell.top(), std::max(0, textRight - iconRect.right() - 5),
+                         cell.height());
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(font).elidedText(text, Qt::ElideMiddle, textRect.width()));
+    painter->restore();
+}
+
+void FileOutlineDelegate::paintShare(QPainter* painter, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    opt.text.clear();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+
+    const double share = std::clamp(index.data(FileOutlineModel::ShareRole).toDouble(), 0.0, 1.0);
+    const QFontMetricsF metrics(opt.font);
+    const QRectF cell = option.rect;
+    const QRectF track = shareTrack(cell, metrics);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    if (track.width() > 0) {
+        painter->setBrush(
+            isSelected(opt) ? QColor(textColor(opt).red(), textColor(opt).green(), textColor(opt).blue(), 60)
+                            : foregroundColor(Foreground::quaternary, opt.palette));
+        painter->drawRoundedRect(track, 3, 3);
+        const qreal fill = track.width() * share;
+        if (fill > 0) {
+            painter->setBrush(isSelected(opt) ? textColor(opt) : opt.palette.color(QPalette::Highlight));
+            painter->drawRoundedRect(QRectF(track.left(), track.top(), fill, track.height()), 3, 3);
+        }
+    }
+    painter->setFont(opt.font);
+    painter->setPen(isSelected(opt) ? textColor(opt) : foregroundColor(Foreground::secondary, opt.palette));
+    const QString text = FileOutlineModel::shareText(index.data(FileOutlineModel::ShareRole).toDouble());
+    const QRectF textRect(cell.left(), cell.top(), cell.width() - 2, cell.height());
+    painter->drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, text);
+    painter->restore();
+}
+
+bool FileOutlineDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                    const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (!event || event->type() != QEvent::ToolTip || index.column() != FileOutlineModel::nameColumn)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QString tip;
+    if (!index.data(FileOutlineModel::BadgeSymbolRole).toString().isEmpty() &&
+        badgeRect(option.rect).contains(event->pos()))
+        tip = index.data(FileOutlineModel::BadgeToolTipRole).toString();
+    else
+        tip = index.data(FileOutlineModel::CellToolTipRole).toString();
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPos(), tip, view);
+    return true;
+}
+
+// ---- tree -----------------------------------------------------------------------------------
+
+FileOutlineTree::FileOutlineTree(AppModel* model, QWidget* parent) : QTreeView(parent), model_(model) {}
+
+void FileOutlineTree::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space) {
+        // With any modifier too, and never as type-to-select.
+        model_->toggleQuickLook();
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void FileOutlineTree::contextMenuEvent(QContextMenuEvent* event) {
+    const QModelIndex index =
+        event->reason() == QContextMenuEvent::Keyboard ? currentIndex() : indexAt(event->pos());
+    if (!index.isValid()) return; // below the last row: no menu, the selection stays
+    const NodeId node = static_cast<NodeId>(index.internalId());
+    model_->select(node);
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    fillNodeContextMenu(*menu, *model_, node);
+    const QPoint at = event->reason() == QContextMenuEvent::Keyboard
+                          ? viewport()->mapToGlobal(visualRect(index).bottomLeft())
+                          : event->globalPos();
+    menu->popup(at);
+}
+
+void FileOutlineTree::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid() || !model_->tree()) return;
+    const NodeId node = static_cast<NodeId>(index.internalId());
+    if (node >= model_->tree()->nodeCount()) return;
+    if (model_->tree()->kind(node) == NodeKind::directory)
+        model_->zoomTo(node);
+    else
+        model_->toggleQuickLook(node);
+}
+
+// ---- view -----------------------------------------------------------------------------------
+
+FileOutlineView::FileOutlineView(AppModel* model, QWidget* parent) : QWidget(parent), model_(model) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    outlineModel_ = new FileOutlineModel(model_, this);
+    tree_ = new FileOutlineTree(model_, this);
+    delegate_ = new FileOutlineDelegate(tree_);
+    tree_->setItemDelegate(delegate_);
+    tree_->setAlternatingRowColors(true);
+    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree_->setUniformRowHeights(true);
+    tree_->setExpandsOnDoubleClick(false);
+    tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree_->setTextElideMode(Qt::ElideMiddle);
+    tree_->setAllColumnsShowFocus(true);
+    tree_->setModel(outlineModel_);
+    layout->addWidget(tree_);
+
+    QHeaderView* header = tree_->header();
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(50);
+    header->setSectionsMovable(true);
+    header->setFirstSectionMovable(false);
+    for (int column = 0; column < FileOutlineModel::columnTotal; ++column)
+        header->resizeSection(column, columnSizes[column].width);
+    const QByteArray saved = appSettings().value(columnsKey).toByteArray();
+    if (!saved.isEmpty()) header->restoreState(saved);
+    // Only the name column follows the width of the sidebar.
+    header->setSectionResizeMode(FileOutlineModel::nameColumn, QHeaderView::Stretch);
+    header->setSortIndicator(FileOutlineModel::sizeColumn, Qt::DescendingOrder);
+    tree_->setSortingEnabled(true);
+    connect(header, &QHeaderView::sectionResized, this, [this, header](int section, int, int size) {
+        if (section != FileOutlineModel::nameColumn && size < columnSizes[section].minimum)
+            header->resizeSection(section, columnSizes[section].minimum);
+        saveColumns();
+    });
+    connect(header, &QHeaderView::sectionMoved, this, &FileOutlineView::saveColumns);
+
+    connect(outlineModel_, &FileOutlineModel::reloaded, this, [this] {
+        pendingReveal_.reset();
+        const QModelIndex root = outlineModel_->indexForNode(0);
+        if (!root.isValid()) return;
+        outlineModel_->loadFolder(0);
+        tree_->expand(root);
+        revealSelection();
+    });
+    connect(outlineModel_, &FileOutlineModel::folderLoaded, this, [this](NodeId folder) {
+        if (folder == 0) tree_->expand(outlineModel_->indexForNode(0));
+        if (pendingReveal_) revealSelection();
+    });
+    connect(outlineModel_, &FileOutlineModel::reordered, this, [this](bool bySort) {
+        // A new sort keeps the selected row selected and brings it into view in its new place;
+        // a removal leaves the scroll position alone.
+        if (!bySort) return;
+        const QModelIndex current = tree_->selectionModel()->selectedRows().value(0);
+        if (current.isValid()) tree_->scrollTo(current);
+    });
+    connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &FileOutlineView::selectionFromView);
+    connect(model_, &AppModel::selectionChanged, this, &FileOutlineView::revealSelection);
+
+    if (outlineModel_->shownTree()) emit outlineModel_->reloaded();
+}
+
+std::optional<NodeId> FileOutlineView::selectedNode() const {
+    const QModelIndexList rows = tree_->selectionModel()->selectedRows();
+    if (rows.isEmpty()) return std::nullopt;
+    return outlineModel_->nodeOf(rows.front());
+}
+
+void FileOutlineView::selectionFromView() {
+    if (revealing_) return;
+    const std::optional<NodeId> selected = selectedNode();
+    if (selected != model_->selection()) model_->select(selected);
+}
+
+void FileOutlineView::revealSelection() {
+    const FileTree* tree = outlineModel_->shownTree();
+    if (!tree) return;
+    const std::optional<NodeId> selection = model_->selection();
+    const std::optional<NodeId> current = selectedNode();
+    if (current && selection == current) {
+        pendingReveal_.reset();
+        return;
+    }
+    if (!selection) {
+        pendingReveal_.reset();
+        if (current) {
+            revealing_ = true;
+            tree_->selectionModel()->clearSelection();
+            revealing_ = false;
+        }
+        return;
+    }
+    if (*selection < 0 || *selection >= tree->nodeCount() || tree->isRemoved(*selection)) return;
+    revealing_ = true;
+    const std::vector<NodeId> chain = tree->ancestors(*selection);
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
+        outlineModel_->loadFolder(chain[i]);
+        if (!outlineModel_->isFolderLoaded(chain[i])) {
+            // A large folder is still being put in order; carry on when its rows arrive.
+            pendingReveal_ = selection;
+            revealing_ = false;
+            return;
+        }
+        tree_->expand(outlineModel_->indexForNode(chain[i]));
+    }
+    pendingReveal_.reset();
+    const QModelIndex index = outlineModel_->indexForNode(*selection);
+    if (index.isValid()) {
+        tree_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                            QItemSelectionModel::Rows);
+        tree_->scrollTo(index);
+    }
+    revealing_ = false;
+}
+
+void FileOutlineView::saveColumns() {
+    appSettings().setValue(columnsKey, tree_->header()->saveState());
+}
 
 } // namespace quill

@@ -1,17 +1,81 @@
 #pragma once
 
+#include "App/MainWindow/FileOutlineModel.h"
 #include "App/Model/AppModel.h"
 
+#include <QStyledItemDelegate>
+#include <QTreeView>
 #include <QWidget>
+#include <optional>
 
 namespace quill {
 
-// Placeholder until its view is built.
+// Paints the name cell (icon, name in its state's colour, the Clean Up strike-through and the
+// badge) and the share cell (bar and percentage); the number cells are plain right-aligned text.
+class FileOutlineDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // The share cell's parts within a cell of that rectangle: the bar's track and the text's room.
+    static QRectF shareTrack(const QRectF& cell, const QFontMetricsF& metrics);
+    static qreal shareTextWidth(const QFontMetricsF& metrics);
+    // Where the name cell puts its badge (empty without one).
+    static QRect badgeRect(const QRect& cell);
+
+  private:
+    void paintName(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void paintShare(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+};
+
+// The outline's tree: Space previews, a right click selects its row and opens the node menu,
+// a double click zooms the treemap into a folder or previews a file.
+class FileOutlineTree : public QTreeView {
+    Q_OBJECT
+
+  public:
+    FileOutlineTree(AppModel* model, QWidget* parent = nullptr);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+  private:
+    AppModel* model_;
+};
+
+// The sidebar's folder list: the scanned tree in five sortable columns, following the model's
+// selection and handing its own back.
 class FileOutlineView : public QWidget {
     Q_OBJECT
 
   public:
     explicit FileOutlineView(AppModel* model, QWidget* parent = nullptr);
+
+    FileOutlineTree* tree() const { return tree_; }
+    FileOutlineModel* outlineModel() const { return outlineModel_; }
+    // The node of the selected row, if any.
+    std::optional<NodeId> selectedNode() const;
+
+  private:
+    void revealSelection();
+    void selectionFromView();
+    void saveColumns();
+
+    AppModel* model_;
+    FileOutlineModel* outlineModel_;
+    FileOutlineTree* tree_;
+    FileOutlineDelegate* delegate_;
+    bool revealing_ = false;
+    std::optional<NodeId> pendingReveal_;
 };
 
 } // namespace quill

@@ -1,0 +1,587 @@
+#include "App/MainWindow/FileOutlineModel.h"
+
+#include "App/Widgets/Appearance.h"
+#include "App/Widgets/Support.h"
+
+#include <QCollator>
+#include <QDateTime>
+#include <QFont>
+#include <QLocale>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace quill {
+
+namespace {
+
+std::atomic<int64_t> sortThreshold{20'000};
+
+// Keys of many names are made by several workers, each with a collator of its own.
+constexpr size_t parallelKeysFrom = 20'000;
+
+QCollator nameCollator() {
+    QCollator collator{QLocale()};
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+std::shared_ptr<const OutlineNameKeys> makeNameKeys(const FileTree& tree,
+                                                    const FileTree::Children& children) {
+    auto keys = std::make_shared<OutlineNameKeys>();
+    const size_t count = static_cast<size_t>(children.size());
+    size_t workers = 1;
+    if (count >= parallelKeysFrom) workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16);
+    keys->chunkSize = std::max<size_t>(1, (count + workers - 1) / workers);
+    keys->chunks.resize(workers);
+    auto fill = [&](size_t chunk) {
+        QCollator collator = nameCollator();
+        const size_t begin = chunk * keys->chunkSize;
+        const size_t end = std::min(count, begin + keys->chunkSize);
+        std::vector<QCollatorSortKey>& out = keys->chunks[chunk];
+        out.reserve(end > begin ? end - begin : 0);
+        for (size_t i = begin; i < end; ++i)
+            out.push_back(
+                collator.sortKey(QString::fromStdString(tree.name(children[static_cast<NodeId>(i)]))));
+    };
+    if (workers == 1) {
+        fill(0);
+    } else {
+        std::vector<std::thread> threads;
+        for (size_t chunk = 1; chunk < workers; ++chunk)
+            threads.emplace_back(fill, chunk);
+        fill(0);
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    return keys;
+}
+
+bool isFolderWithChildren(const FileTree& tree, NodeId node) {
+    return tree.kind(node) == NodeKind::directory && !tree.children(node).empty();
+}
+
+} // namespace
+
+std::vector<NodeId> sortedOutlineChildren(const FileTree& tree, NodeId folder, int column, bool ascending,
+                                          std::shared_ptr<const OutlineNameKeys>& keys) {
+    const FileTree::Children children = tree.children(folder);
+    const size_t count = static_cast<size_t>(children.size());
+    std::vector<uint32_t> positions(count);
+    for (size_t i = 0; i < count; ++i)
+        positions[i] = static_cast<uint32_t>(i);
+
+    if (column == FileOutlineModel::nameColumn) {
+        if (!keys) keys = makeNameKeys(tree, children);
+        const OutlineNameKeys& k = *keys;
+        std::sort(positions.begin(), positions.end(), [&](uint32_t a, uint32_t b) {
+            const int order = k.at(a).compare(k.at(b));
+            return order != 0 ? order < 0 : a < b;
+        });
+    } else {
+        // One number per child, read once; the position breaks ties, so the order is stable.
+        std::vector<std::pair<int64_t, uint32_t>> pairs(count);
+        for (size_t i = 0; i < count; ++i) {
+            const NodeId child = children[static_cast<NodeId>(i)];
+            int64_t key = 0;
+            switch (column) {
+            case FileOutlineModel::itemsColumn:
+                key = tree.fileCount(child);
+                break;
+            case FileOutlineModel::modifiedColumn:
+                key = tree.modificationTime(child);
+                break;
+            default: {
+                const uint64_t size = tree.allocatedSize(child);
+                key = static_cast<int64_t>(std::min<uint64_t>(size, INT64_MAX));
+            }
+            }
+            pairs[i] = {key, static_cast<uint32_t>(i)};
+        }
+        std::sort(pairs.begin(), pairs.end());
+        for (size_t i = 0; i < count; ++i)
+            positions[i] = pairs[i].second;
+    }
+
+    std::vector<NodeId> order(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = children[positions[i]];
+    if (!ascending) std::reverse(order.begin(), order.end());
+    return order;
+}
+
+FileOutlineModel::FileOutlineModel(AppModel* model, QObject* parent)
+    : QAbstractItemModel(parent), model_(model) {
+    connect(model_, &AppModel::treeChanged, this, &FileOutlineModel::sync);
+    connect(model_, &AppModel::scanIDChanged, this, &FileOutlineModel::sync);
+    connect(model_, &AppModel::treeRevisionChanged, this, &FileOutlineModel::sync);
+    connect(model_, &AppModel::knowledgeChanged, this, &FileOutlineModel::refreshNameColumn);
+    connect(model_, &AppModel::basketChanged, this, &FileOutlineModel::refreshNameColumn);
+    connect(model_, &AppModel::showsCacheRecommendationsChanged, this, &FileOutlineModel::refreshNameColumn);
+    sync();
+}
+
+FileOutlineModel::~FileOutlineModel() = default;
+
+void FileOutlineModel::setBackgroundSortThreshold(int64_t children) {
+    sortThreshold = children;
+}
+int64_t FileOutlineModel::backgroundSortThreshold() {
+    return sortThreshold;
+}
+
+QString FileOutlineModel::shareText(double share) {
+    return QLocale().toString(share * 100.0, 'f', 1) + QStringLiteral(" %");
+}
+
+// ---- following the model ------------------------------------------------------------------
+
+void FileOutlineModel::sync() {
+    const FileTree* tree = model_->tree();
+    if (!tree) {
+        if (tree_ || scanID_ != model_->scanID()) loadScan();
+        return;
+    }
+    if (!tree_ || model_->scanID() != scanID_)
+        loadScan();
+    else if (model_->treeRevision() != revision_)
+        loadRevision();
+}
+
+void FileOutlineModel::loadScan() {
+    ++generation_;
+    beginResetModel();
+    const FileTree* tree = model_->tree();
+    tree_ = tree ? std::optional<FileTree>(*tree) : std::nullopt;
+    scanID_ = model_->scanID();
+    revision_ = model_->treeRevision();
+    folders_.clear();
+    pending_.clear();
+    sortInFlight_ = false;
+    rowOf_.assign(tree_ ? static_cast<size_t>(tree_->nodeCount()) : 0, -1);
+    if (tree_) rowOf_[0] = 0;
+    endResetModel();
+    emit reloaded();
+}
+
+void FileOutlineModel::loadRevision() {
+    ++generation_;
+    tree_ = *model_->tree();
+    revision_ = model_->treeRevision();
+    const FileTree& tree = *tree_;
+
+    // Parents first, so a folder whose row went away is dropped before its own rows are visited.
+    std::vector<std::pair<size_t, NodeId>> byDepth;
+    byDepth.reserve(folders_.size());
+    for (const auto& [folder, _] : folders_)
+        byDepth.emplace_back(tree.ancestors(folder).size(), folder);
+    std::sort(byDepth.begin(), byDepth.end());
+    std::unordered_set<NodeId> gone;
+    for (const auto& [depth, folder] : byDepth) {
+        auto entry = folders_.find(folder);
+        std::vector<NodeId>& order = entry->second.order;
+        const bool dropped = folder != 0 && (gone.contains(folder) || rowOf_[folder] < 0);
+        if (dropped) {
+            for (NodeId child : order) {
+                gone.insert(child);
+                rowOf_[child] = -1;
+            }
+            folders_.erase(entry);
+            pending_.erase(folder);
+            continue;
+        }
+        if (static_cast<size_t>(tree.children(folder).size()) == order.size()) continue;
+        entry->second.keys.reset(); // they follow the old child list
+        const QModelIndex parentIndex = indexForNode(folder);
+        // Runs of removed rows, last first, so the earlier rows keep their numbers.
+        for (int64_t last = static_cast<int64_t>(order.size()) - 1; last >= 0;) {
+            if (!tree.flags(order[last]).contains(NodeFlags::removed)) {
+                --last;
+                continue;
+            }
+            int64_t first = last;
+            while (first > 0 && tree.flags(order[first - 1]).contains(NodeFlags::removed))
+                --first;
+            beginRemoveRows(parentIndex, static_cast<int>(first), static_cast<int>(last));
+            for (int64_t row = first; row <= last; ++row) {
+                gone.insert(order[row]);
+                rowOf_[order[row]] = -1;
+            }
+            order.erase(order.begin() + first, order.begin() + last + 1);
+            for (size_t row = static_cast<size_t>(first); row < order.size(); ++row)
+                rowOf_[order[row]] = static_cast<int32_t>(row);
+            endRemoveRows();
+            last = first - 1;
+        }
+    }
+    // Sizes changed up the whole chain, so every shown number and order may have.
+    for (const auto& [folder, state] : folders_) {
+        if (state.order.empty()) continue;
+        const QModelIndex parentIndex = indexForNode(folder);
+        emit dataChanged(index(0, 0, parentIndex),
+                         index(static_cast<int>(state.order.size()) - 1, columnTotal - 1, parentIndex));
+    }
+    if (tree_) emit dataChanged(index(0, 0), index(0, columnTotal - 1));
+    for (NodeId folder : std::vector<NodeId>(pending_.begin(), pending_.end()))
+        startPending(folder);
+    resortLoaded(false);
+}
+
+void FileOutlineModel::refreshNameColumn() {
+    for (const auto& [folder, state] : folders_) {
+        if (state.order.empty()) continue;
+        const QModelIndex parentIndex = indexForNode(folder);
+        emit dataChanged(index(0, 0, parentIndex),
+                         index(static_cast<int>(state.order.size()) - 1, 0, parentIndex));
+    }
+    if (tree_) emit dataChanged(index(0, 0), index(0, 0));
+}
+
+// ---- loading and sorting --------------------------------------------------------------------
+
+std::vector<FileOutlineModel::SortDone> FileOutlineModel::runJobs(const std::vector<SortJob>& jobs) const {
+    std::vector<SortDone> done;
+    done.reserve(jobs.size());
+    for (const SortJob& job : jobs) {
+        std::shared_ptr<const OutlineNameKeys> keys = job.keys;
+        std::vector<NodeId> order = sortedOutlineChildren(*tree_, job.folder, sortColumn_, ascending_, keys);
+        done.push_back({job.folder, std::move(order), std::move(keys)});
+    }
+    return done;
+}
+
+void FileOutlineModel::loadFolder(NodeId folder) {
+    if (!tree_ || folder < 0 || folder >= tree_->nodeCount()) return;
+    if (folders_.contains(folder) || pending_.contains(folder)) return;
+    if (tree_->kind(folder) != NodeKind::directory) return;
+    if (folder != 0 && rowOf_[folder] < 0) return; // its own row is not shown
+    if (tree_->children(folder).size() < sortThreshold) {
+        std::vector<SortDone> done = runJobs({{folder, {}}});
+        insertFolder(std::move(done.front()));
+        return;
+    }
+    pending_.insert(folder);
+    startPending(folder);
+}
+
+void FileOutlineModel::startPending(NodeId folder) {
+    const uint64_t generation = generation_;
+    QtConcurrent::run([tree = *tree_, folder, column = sortColumn_, ascending = ascending_] {
+        std::shared_ptr<const OutlineNameKeys> keys;
+        std::vector<NodeId> order = sortedOutlineChildren(tree, folder, column, ascending, keys);
+        return SortDone{folder, std::move(order), std::move(keys)};
+    }).then(this, [this, generation](SortDone done) {
+        // A newer tree or order restarted this folder's work.
+        if (generation != generation_ || !pending_.contains(done.folder)) return;
+        pending_.erase(done.folder);
+        insertFolder(std::move(done));
+    });
+}
+
+void FileOutlineModel::insertFolder(SortDone done) {
+    const QModelIndex parentIndex = indexForNode(done.folder);
+    if (done.folder != 0 && !parentIndex.isValid()) return;
+    if (done.order.empty()) {
+        folders_[done.folder] = {{}, std::move(done.keys)};
+        emit folderLoaded(done.folder);
+        return;
+    }
+    beginInsertRows(parentIndex, 0, static_cast<int>(done.order.size()) - 1);
+    setRows(done.order);
+    folders_[done.folder] = {std::move(done.order), std::move(done.keys)};
+    endInsertRows();
+    emit folderLoaded(done.folder);
+}
+
+void FileOutlineModel::setRows(const std::vector<NodeId>& order) {
+    for (size_t row = 0; row < order.size(); ++row)
+        rowOf_[order[row]] = static_cast<int32_t>(row);
+}
+
+void FileOutlineModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= columnTotal) return;
+    const bool ascending = order == Qt::AscendingOrder;
+    if (column == sortColumn_ && ascending == ascending_) return;
+    // The share column orders like the size column, so switching between them only flips.
+    const auto family = [](int c) { return c == shareColumn ? sizeColumn : c; };
+    const bool sameKey = family(column) == family(sortColumn_);
+    sortColumn_ = column;
+    ascending_ = ascending;
+    ++generation_;
+    for (NodeId folder : std::vector<NodeId>(pending_.begin(), pending_.end()))
+        startPending(folder);
+    if (sameKey) {
+        // A reversed stable sort is the whole list reversed, so nothing needs sorting again.
+        std::vector<SortDone> done;
+        for (const auto& [folder, state] : folders_) {
+            std::vector<NodeId> reversed(state.order.rbegin(), state.order.rend());
+            if (reversed != state.order) done.push_back({folder, std::move(reversed), state.keys});
+        }
+        // Equal directions under one key give the same order.
+        if (!done.empty()) applyOrders(std::move(done), true);
+        sortInFlight_ = false;
+        return;
+    }
+    resortLoaded(true);
+}
+
+void FileOutlineModel::resortLoaded(bool bySort) {
+    std::vector<SortJob> jobs;
+    int64_t total = 0;
+    for (const auto& [folder, state] : folders_) {
+        if (state.order.size() < 2) continue;
+        jobs.push_back({folder, state.keys});
+        total += static_cast<int64_t>(state.order.size());
+    }
+    if (jobs.empty()) {
+        sortInFlight_ = false;
+        emit reordered(bySort);
+        return;
+    }
+    if (total < sortThreshold) {
+        sortInFlight_ = false;
+        applyOrders(runJobs(jobs), bySort);
+        return;
+    }
+    sortInFlight_ = true;
+    const uint64_t generation = generation_;
+    QtConcurrent::run([tree = *tree_, jobs, column = sortColumn_, ascending = ascending_] {
+        std::vector<SortDone> done;
+        for (const SortJob& job : jobs) {
+            std::shared_ptr<const OutlineNameKeys> keys = job.keys;
+            std::vector<NodeId> order = sortedOutlineChildren(tree, job.folder, column, ascending, keys);
+            done.push_back({job.folder, std::move(order), std::move(keys)});
+        }
+        return done;
+    }).then(this, [this, generation, bySort](std::vector<SortDone> done) {
+        if (generation != generation_) return;
+        sortInFlight_ = false;
+        applyOrders(std::move(done), bySort);
+    });
+}
+
+void FileOutlineModel::applyOrders(std::vector<SortDone> done, bool bySort) {
+    // Only folders still shown with the same children take their new order.
+    std::erase_if(done, [&](const SortDone& d) {
+        auto it = folders_.find(d.folder);
+        return it == folders_.end() || it->second.order.size() != d.order.size();
+    });
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<std::pair<NodeId, int>> nodes;
+    nodes.reserve(before.size());
+    for (const QModelIndex& index : before)
+        nodes.emplace_back(nodeOf(index), index.column());
+    for (SortDone& d : done) {
+        setRows(d.order);
+        Folder& folder = folders_[d.folder];
+        folder.order = std::move(d.order);
+        if (d.keys) folder.keys = std::move(d.keys);
+    }
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const auto& [node, column] : nodes)
+        after.push_back(indexForNode(node, column));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    emit reordered(bySort);
+}
+
+std::vector<NodeId> FileOutlineModel::displayedChildren(NodeId folder) const {
+    auto it = folders_.find(folder);
+    return it == folders_.end() ? std::vector<NodeId>{} : it->second.order;
+}
+
+// ---- the item model -------------------------------------------------------------------------
+
+QModelIndex FileOutlineModel::indexForNode(NodeId node, int column) const {
+    if (!tree_ || node < 0 || node >= tree_->nodeCount() || column < 0 || column >= columnTotal) return {};
+    if (node == 0) return createIndex(0, column, quintptr(0));
+    const int32_t row = rowOf_[node];
+    if (row < 0) return {};
+    return createIndex(row, column, quintptr(node));
+}
+
+QModelIndex FileOutlineModel::index(int row, int column, const QModelIndex& parent) const {
+    if (!tree_ || row < 0 || column < 0 || column >= columnTotal) return {};
+    if (!parent.isValid()) return row == 0 ? createIndex(0, column, quintptr(0)) : QModelIndex();
+    if (parent.column() != 0) return {};
+    auto it = folders_.find(nodeOf(parent));
+    if (it == folders_.end() || static_cast<size_t>(row) >= it->second.order.size()) return {};
+    return createIndex(row, column, quintptr(it->second.order[row]));
+}
+
+QModelIndex FileOutlineModel::parent(const QModelIndex& child) const {
+    if (!tree_ || !child.isValid()) return {};
+    const NodeId node = nodeOf(child);
+    if (node == 0) return {};
+    const std::optional<NodeId> parent = tree_->parent(node);
+    if (!parent) return {};
+    return indexForNode(*parent);
+}
+
+int FileOutlineModel::rowCount(const QModelIndex& parent) const {
+    if (!tree_) return 0;
+    if (!parent.isValid()) return 1;
+    if (parent.column() != 0) return 0;
+    auto it = folders_.find(nodeOf(parent));
+    return it == folders_.end() ? 0 : static_cast<int>(it->second.order.size());
+}
+
+int FileOutlineModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() && parent.column() != 0 ? 0 : columnTotal;
+}
+
+bool FileOutlineModel::hasChildren(const QModelIndex& parent) const {
+    if (!tree_) return false;
+    if (!parent.isValid()) return true;
+    if (parent.column() != 0) return false;
+    const NodeId node = nodeOf(parent);
+    if (auto it = folders_.find(node); it != folders_.end()) return !it->second.order.empty();
+    return isFolderWithChildren(*tree_, node);
+}
+
+bool FileOutlineModel::canFetchMore(const QModelIndex& parent) const {
+    if (!tree_ || !parent.isValid() || parent.column() != 0) return false;
+    const NodeId node = nodeOf(parent);
+    return !folders_.contains(node) && !pending_.contains(node) && isFolderWithChildren(*tree_, node);
+}
+
+void FileOutlineModel::fetchMore(const QModelIndex& parent) {
+    if (canFetchMore(parent)) loadFolder(nodeOf(parent));
+}
+
+Qt::ItemFlags FileOutlineModel::flags(const QModelIndex& index) const {
+    if (!index.isValid() || !tree_) return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!isFolderWithChildren(*tree_, nodeOf(index))) flags |= Qt::ItemNeverHasChildren;
+    return flags;
+}
+
+QVariant FileOutlineModel::data(const QModelIndex& index, int role) const {
+    if (!tree_ || !index.isValid()) return {};
+    const FileTree& tree = *tree_;
+    const NodeId node = nodeOf(index);
+    if (node < 0 || node >= tree.nodeCount()) return {};
+    const int column = index.column();
+
+    if (role == NodeRole) return QVariant::fromValue<qint64>(node);
+    if (role == Qt::TextAlignmentRole)
+        return column == nameColumn ? QVariant() : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+
+    if (column == shareColumn && (role == ShareRole || role == Qt::DisplayRole)) {
+        const std::optional<NodeId> parent = tree.parent(node);
+        const uint64_t parentSize = tree.allocatedSize(parent ? *parent : node);
+        const double share =
+            parentSize == 0 ? 0.0
+                            : static_cast<double>(tree.allocatedSize(node)) / static_cast<double>(parentSize);
+        return role == ShareRole ? QVariant(share) : QVariant(shareText(share));
+    }
+
+    if (role == Qt::DisplayRole) {
+        switch (column) {
+        case nameColumn:
+            return nodeDisplayName(tree, node);
+        case sizeColumn:
+            return formatByteCount(tree.allocatedSize(node));
+        case itemsColumn:
+            return tree.kind(node) == NodeKind::directory
+                       ? QLocale().toString(qlonglong(tree.fileCount(node)))
+                       : QString();
+        case modifiedColumn: {
+            // A time of 0 means the scan could not read it, so it stays blank.
+            const int64_t time = tree.modificationTime(node);
+            if (time == 0) return QString();
+            return QLocale().toString(QDateTime::fromSecsSinceEpoch(time).date(), QLocale::ShortFormat);
+        }
+        default:
+            return {};
+        }
+    }
+    if (column != nameColumn) return {};
+
+    const NodeFlags flags = tree.flags(node);
+    const bool inCleanup = model_->tree() && model_->scanID() == scanID_ && model_->basketItem(node);
+    switch (role) {
+    case Qt::DecorationRole:
+        return nodeIcon(tree, node, 16);
+    case InCleanupRole:
+        return inCleanup;
+    case Qt::ForegroundRole:
+        if (flags.contains(NodeFlags::unreadable)) return namedColor(NamedColor::orange);
+        if (flags.contains(NodeFlags::mountPoint) || flags.contains(NodeFlags::excluded) || inCleanup)
+            return foregroundColor(Foreground::secondary);
+        return {};
+    case Qt::FontRole: {
+        if (!inCleanup) return {};
+        QFont font;
+        font.setStrikeOut(true);
+        return font;
+    }
+    case CellToolTipRole:
+    case Qt::ToolTipRole:
+        if (flags.contains(NodeFlags::unreadable)) return model_->unreadableExplanation();
+        if (flags.contains(NodeFlags::mountPoint))
+            return tr("Another volume is mounted here; it is not included");
+        return {};
+    case BadgeSymbolRole:
+    case BadgeColorRole:
+    case BadgeToolTipRole: {
+        QString symbol;
+        QColor color;
+        QString tip;
+        const std::shared_ptr<const KnowledgeReport> report = model_->knowledge();
+        const Finding* finding = report ? report->finding(node) : nullptr;
+        if (inCleanup) {
+            symbol = QStringLiteral("trash");
+            color = namedColor(NamedColor::red);
+            tip = tr("In Clean Up");
+        } else if (finding && report->isRecommended(node, model_->showsCacheRecommendations())) {
+            symbol = QStringLiteral("lightbulb.fill");
+            color = namedColor(NamedColor::yellow);
+            tip = tr("%1: could be cleaned up – see the inspector")
+                      .arg(QString::fromStdString(finding->title()));
+        } else if (finding) {
+            symbol = QStringLiteral("info.circle");
+            color = foregroundColor(Foreground::tertiary);
+            tip = QString::fromStdString(finding->title()) + QStringLiteral(": ") +
+                  QString::fromStdString(finding->summary());
+        }
+        if (role == BadgeSymbolRole) return symbol;
+        if (role == BadgeColorRole) return color.isValid() ? QVariant(color) : QVariant();
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant FileOutlineModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnTotal) return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (section) {
+        case nameColumn:
+            return tr("Name");
+        case sizeColumn:
+            return tr("Size");
+        case shareColumn:
+            return tr("% of Parent");
+        case itemsColumn:
+            return tr("Files");
+        default:
+            return tr("Modified");
+        }
+    case Qt::TextAlignmentRole:
+        return section == nameColumn ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                                     : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    case Qt::InitialSortOrderRole:
+        return section == nameColumn ? Qt::AscendingOrder : Qt::DescendingOrder;
+    default:
+        return {};
+    }
+}
+
+} // namespace quill
