@@ -29,6 +29,9 @@ void installTranslations() {
     // The program's own choice of language, else the system's; English needs no catalogue.
     const QString language = startupLanguage(QLocale::system().uiLanguages());
     setCurrentLanguage(language);
+    // Numbers and dates follow the language shown; a system locale of that language keeps its
+    // region (de_AT stays de_AT).
+    if (QLocale::system().name().left(2) != language) QLocale::setDefault(QLocale(language));
     if (language != QLatin1String("en")) {
         auto* translator = new QTranslator(QCoreApplication::instance());
         if (translator->load(QStringLiteral(":/i18n/quillstead_") + language + QStringLiteral(".qm"))) {
