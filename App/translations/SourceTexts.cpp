@@ -234,8 +234,9 @@ bool declares(const std::vector<Token>& tokens, size_t i) {
         i -= 2;
     if (i == 0) return false;
     const Token& before = tokens[i - 1];
-    static const std::set<std::string> statements{"return", "else",   "co_return", "throw", "case",
-                                                  "new",    "delete", "do",        "sizeof"};
+    static const std::set<std::string> statements{"return", "else",   "co_return", "co_yield",
+                                                  "throw",  "case",   "new",       "delete",
+                                                  "do",     "sizeof", "emit",      "Q_EMIT"};
     if (before.kind == Token::identifier) return !statements.contains(before.text);
     return before.kind == Token::punct && (before.text == "*" || before.text == "&" || before.text == ">");
 }

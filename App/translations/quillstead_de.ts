@@ -800,35 +800,54 @@
     <name>quill::FileOutlineModel</name>
     <message>
         <source>Another volume is mounted here; it is not included</source>
-        <translation type="vanished">Hier ist ein anderer Datenträger eingehängt; er ist nicht enthalten</translation>
+        <translation>Hier ist ein anderer Datenträger eingehängt; er ist nicht enthalten</translation>
     </message>
     <message>
         <source>In Clean Up</source>
-        <translation type="vanished">Zum Aufräumen vorgemerkt</translation>
+        <translation>Zum Aufräumen vorgemerkt</translation>
     </message>
     <message>
         <source>%1: could be cleaned up – see the inspector</source>
-        <translation type="vanished">%1: kann aufgeräumt werden – siehe Inspektor</translation>
+        <translation>%1: kann aufgeräumt werden – siehe Inspektor</translation>
     </message>
     <message>
         <source>Name</source>
-        <translation type="vanished">Name</translation>
+        <translation>Name</translation>
     </message>
     <message>
         <source>Size</source>
-        <translation type="vanished">Größe</translation>
+        <translation>Größe</translation>
     </message>
     <message>
         <source>% of Parent</source>
-        <translation type="vanished">% des Ordners</translation>
+        <translation>% des Ordners</translation>
     </message>
     <message>
         <source>Files</source>
-        <translation type="vanished">Dateien</translation>
+        <translation>Dateien</translation>
     </message>
     <message>
         <source>Modified</source>
-        <translation type="vanished">Geändert</translation>
+        <translation>Geändert</translation>
+    </message>
+</context>
+<context>
+    <name>quill::FileTypeLegend</name>
+    <message>
+        <source>No extension</source>
+        <translation>Ohne Endung</translation>
+    </message>
+    <message>
+        <source>%1 file</source>
+        <translation>%1-Datei</translation>
+    </message>
+    <message>
+        <source>File Types</source>
+        <translation>Dateitypen</translation>
+    </message>
+    <message>
+        <source>Clear Highlight</source>
+        <translation>Hervorhebung aufheben</translation>
     </message>
 </context>
 <context>
@@ -863,6 +882,109 @@
     <message>
         <source>Scanning</source>
         <translation>Scan läuft</translation>
+    </message>
+</context>
+<context>
+    <name>quill::InspectorView</name>
+    <message>
+        <source>Nothing Selected</source>
+        <translation>Nichts ausgewählt</translation>
+    </message>
+    <message>
+        <source>Select a file or folder in the list or the treemap.</source>
+        <translation>Wählen Sie eine Datei oder einen Ordner in der Liste oder der Treemap aus.</translation>
+    </message>
+    <message>
+        <source>Inside %1</source>
+        <translation>In %1</translation>
+    </message>
+    <message>
+        <source>Select %1</source>
+        <translation>%1 auswählen</translation>
+    </message>
+    <message>
+        <source>On disk</source>
+        <translation>Belegt</translation>
+    </message>
+    <message>
+        <source>File size</source>
+        <translation>Dateigröße</translation>
+    </message>
+    <message>
+        <source>Of parent</source>
+        <translation>Anteil am Ordner</translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation>Dateien</translation>
+    </message>
+    <message>
+        <source>Modified</source>
+        <translation>Geändert</translation>
+    </message>
+    <message>
+        <source>Path</source>
+        <translation>Pfad</translation>
+    </message>
+    <message>
+        <source>Another volume is mounted here. Its contents are not counted.</source>
+        <translation>Hier ist ein anderer Datenträger eingehängt. Sein Inhalt wird nicht mitgezählt.</translation>
+    </message>
+    <message>
+        <source>Excluded from the scan.</source>
+        <translation>Vom Scan ausgenommen.</translation>
+    </message>
+    <message>
+        <source>A further hard link to a file counted elsewhere, so it adds no size here.</source>
+        <translation>Ein weiterer harter Link auf eine anderswo gezählte Datei; er trägt hier keine Größe bei.</translation>
+    </message>
+    <message>
+        <source>Stored in iCloud only; takes no space on this computer.</source>
+        <translation>Nur in iCloud gespeichert; belegt keinen Platz auf diesem Computer.</translation>
+    </message>
+    <message>
+        <source>Compressed by the file system.</source>
+        <translation>Vom Dateisystem komprimiert.</translation>
+    </message>
+    <message>
+        <source>System firmlink into the data volume.</source>
+        <translation>Systemverknüpfung in den Datenträger mit den Daten.</translation>
+    </message>
+    <message>
+        <source>Open in File Manager</source>
+        <translation>Im Dateimanager öffnen</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Im Dateimanager anzeigen</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>Copy Path</source>
+        <translation>Pfad kopieren</translation>
+    </message>
+    <message>
+        <source>Remove from Clean Up</source>
+        <translation>Aus dem Aufräumen entfernen</translation>
+    </message>
+    <message>
+        <source>Folder Above Is in Clean Up</source>
+        <translation>Übergeordneter Ordner ist zum Aufräumen vorgemerkt</translation>
+    </message>
+    <message>
+        <source>Add to Clean Up</source>
+        <translation>Zum Aufräumen hinzufügen</translation>
+    </message>
+    <message>
+        <source>Collect it for removal (Ctrl+Backspace); nothing is removed before you confirm</source>
+        <translation>Zum Entfernen sammeln (Strg+Rücktaste); nichts wird entfernt, bevor Sie bestätigen</translation>
+    </message>
+    <message>
+        <source>Zoom Treemap Here</source>
+        <translation>Treemap hierher zoomen</translation>
     </message>
 </context>
 <context>
@@ -1367,18 +1489,18 @@
     <name>quill::StatusBar</name>
     <message>
         <source>Click to select · double-click or pinch to zoom in · Esc or pinch to zoom out · right-click for more</source>
-        <translation>Klicken zum Auswählen · Doppelklicken oder Aufziehen zum Hineinzoomen · Esc oder Zusammenziehen zum Herauszoomen · Rechtsklick für mehr</translation>
+        <translation>Klick: auswählen · Doppelklick/Spreizen: hineinzoomen · Esc/Zusammenziehen: herauszoomen · Rechtsklick: mehr</translation>
     </message>
 </context>
 <context>
     <name>quill::TreemapView</name>
     <message>
         <source>Copy Path</source>
-        <translation>Pfad kopieren</translation>
+        <translation type="vanished">Pfad kopieren</translation>
     </message>
     <message>
         <source>Zoom Treemap Here</source>
-        <translation>Treemap hierher zoomen</translation>
+        <translation type="vanished">Treemap hierher zoomen</translation>
     </message>
     <message>
         <source>Small items in %1</source>
