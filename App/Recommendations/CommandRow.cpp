@@ -82,7 +82,7 @@ CommandRow::CommandRow(AppModel* model, Rule::Command command, QWidget* parent)
     row->addWidget(text_, 1, Qt::AlignTop);
 
     copyButton_ = makeIconButton(bar, QStringLiteral("doc.on.doc"), tr("Copy"),
-                                 tr("Copy the command to paste it into Terminal"));
+                                 tr("Copy the command to paste it into a terminal"));
     connect(copyButton_, &HoverIconButton::clicked, this, &CommandRow::copy);
     row->addWidget(copyButton_, 0, Qt::AlignTop);
 
