@@ -1,0 +1,153 @@
+#include "App/Shell/StartView.h"
+
+#include "App/Model/Settings.h"
+#include "App/Model/tests/ModelFixture.h"
+#include "App/Shell/ContentView.h"
+#include "App/Shell/PendingScan.h"
+#include "App/Shell/ScanProgressView.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace quill {
+namespace {
+
+using namespace quill::testing;
+using Kind = AppModel::Phase::Kind;
+
+class Start : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        resetSettings();
+        folder.write("pending/file", std::string(4000, 'p'));
+    }
+    AppModel::Services services(bool access) {
+        auto s = testServices(folder.path());
+        s.fullDiskAccessProbe = [access] { return access; };
+        return s;
+    }
+    static std::vector<StartVolume> volumes() { return {{"/", "File System", 100, 40, false, false}}; }
+    TempDir folder;
+};
+
+TEST_F(Start, StartUpStepsResumeAPendingScanOrShowTheWelcome) {
+    const std::string pending = folder / "pending";
+    struct Case {
+        const char* name;
+        bool storePending;
+        bool access;
+        bool completedWelcome;
+        Kind phase;
+        std::optional<WelcomePurpose> sheet;
+    };
+    const Case cases[] = {
+        {"a pending scan with access starts at once", true, true, false, Kind::scanning, std::nullopt},
+        {"a pending scan without access asks first", true, false, true, Kind::start,
+         WelcomePurpose::beforeScan(pending)},
+        {"the first start shows the welcome", false, true, false, Kind::start, WelcomePurpose::welcome()},
+        {"later starts show nothing", false, false, true, Kind::start, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetSettings();
+        if (c.storePending) rememberPendingScan(pending);
+        if (c.completedWelcome) appSettings().setValue("didCompleteWelcome", true);
+        AppModel model(services(c.access));
+        QMainWindow window;
+        auto* content = new ContentView(&model, &volumes, &window);
+        window.setCentralWidget(content);
+        window.show();
+        auto* start = qobject_cast<StartView*>(content->currentScreen());
+        ASSERT_NE(start, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return model.phase().is(Kind::scanning) || (start->volumesLoaded()); }));
+        EXPECT_EQ(model.phase().kind, c.phase);
+        if (c.phase == Kind::scanning) {
+            EXPECT_EQ(model.phase().scanner->rootPath(), pending);
+            EXPECT_TRUE(waitUntil([&] { return qobject_cast<ScanProgressView*>(content->currentScreen()); }));
+        } else {
+            EXPECT_EQ(start->volumes().size(), 1u);
+            EXPECT_EQ(start->welcomePurpose(), c.sheet);
+        }
+        // The pending scan is read once: only a before-scan sheet stores it again.
+        EXPECT_EQ(appSettings().contains("pendingScan"),
+                  c.sheet && c.sheet->kind == WelcomePurpose::Kind::beforeScan);
+        waitUntil([&] { return !model.isBusy(); });
+        model.shutdown();
+    }
+}
+
+TEST_F(Start, VolumesHomeAndChooserStartScans) {
+    appSettings().setValue("didCompleteWelcome", true);
+    for (bool access : {true, false}) {
+        SCOPED_TRACE(access ? "with access" : "without access");
+        AppModel model(services(access));
+        QMainWindow window;
+        auto* content = new ContentView(
+            &model,
+            [this] {
+                return std::vector<StartVolume>{{folder / "pending", "pending", 100, 40, false, false}};
+            },
+            &window);
+        window.setCentralWidget(content);
+        window.show();
+        auto* start = qobject_cast<StartView*>(content->currentScreen());
+        ASSERT_TRUE(waitUntil([&] { return start->volumesLoaded(); }));
+        auto* row = start->findChild<VolumeRow*>();
+        ASSERT_NE(row, nullptr);
+        QTest::mouseClick(row, Qt::LeftButton);
+        if (access) {
+            EXPECT_TRUE(model.phase().is(Kind::scanning));
+        } else {
+            // Without access a volume explains access first.
+            EXPECT_TRUE(model.phase().is(Kind::start));
+            EXPECT_EQ(start->welcomePurpose(), WelcomePurpose::beforeScan(folder / "pending"));
+            start->setWelcome(std::nullopt);
+            // The home folder scans whatever the access.
+            QTest::mouseClick(start->findChild<QPushButton*>("homeFolder"), Qt::LeftButton);
+            EXPECT_TRUE(model.phase().is(Kind::scanning));
+            EXPECT_EQ(model.phase().scanner->rootPath(), folder.path());
+        }
+        ASSERT_TRUE(waitUntil([&] { return model.phase().is(Kind::ready); }));
+
+        // "Choose Folder…" opens the chooser; choosing a folder scans it, closing it clears the flag.
+        model.setChoosingFolder(true);
+        ASSERT_TRUE(
+            waitUntil([&] { return content->folderChooser() && content->folderChooser()->isVisible(); }));
+        emit content->folderChooser()->fileSelected(QString::fromStdString(folder / "pending"));
+        content->folderChooser()->reject();
+        EXPECT_FALSE(model.choosingFolder());
+        EXPECT_EQ(model.lastScanPath(), folder / "pending");
+        ASSERT_TRUE(waitUntil([&] { return model.phase().is(Kind::ready); }));
+        // The result shows the folder's name and size until the main view shows it itself.
+        EXPECT_TRUE(waitUntil([&] {
+            auto* summary = content->currentScreen()->findChild<QLabel*>("resultSummary");
+            return summary && summary->text() == resultSummaryText(model);
+        }));
+        EXPECT_TRUE(resultSummaryText(model).startsWith("pending — "));
+        model.shutdown();
+    }
+}
+
+TEST_F(Start, FailureScreenShowsTheMessageAndGoesBack) {
+    appSettings().setValue("didCompleteWelcome", true);
+    AppModel model(services(true));
+    QMainWindow window;
+    auto* content = new ContentView(&model, &volumes, &window);
+    window.setCentralWidget(content);
+    window.show();
+    model.startScan(folder / "missing");
+    ASSERT_TRUE(model.phase().is(Kind::failed));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<ScanFailedView*>(content->currentScreen()); }));
+    EXPECT_EQ(content->currentScreen()->findChild<QLabel*>("failureMessage")->text(), model.phase().message);
+    QTest::mouseClick(content->currentScreen()->findChild<QPushButton*>("back"), Qt::LeftButton);
+    EXPECT_TRUE(model.phase().is(Kind::start));
+    EXPECT_TRUE(waitUntil([&] { return qobject_cast<StartView*>(content->currentScreen()); }));
+    model.shutdown();
+}
+
+} // namespace
+} // namespace quill
