@@ -90,6 +90,7 @@ void ItemRow::updateFinderButton() {
     finder_->setToolTip(directory ? text("Open this folder in the file manager to check what's inside")
                                   : text("Show this file in the file manager"));
     setToolTip(tree ? QString::fromStdString(tree->path(item_->node)) : QString());
+    setAccessibleName(nameText());
 }
 
 bool ItemRow::isInCleanUp() const {

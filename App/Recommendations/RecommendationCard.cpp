@@ -13,9 +13,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
-#include <QTransform>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace quill {
 
@@ -67,6 +68,50 @@ class CardHeader : public QWidget {
     bool pressed_ = false;
 };
 
+// The header's chevron: points right when closed, down when open, and turns between the two
+// in 0.15 s.
+class Chevron : public QWidget {
+  public:
+    explicit Chevron(QWidget* parent) : QWidget(parent) {
+        setFixedSize(12, 12);
+        turn_.setDuration(150);
+        turn_.setEasingCurve(QEasingCurve::InOutQuad);
+        QObject::connect(&turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            angle_ = value.toReal();
+            update();
+        });
+    }
+    void pointDown(bool down, bool animated) {
+        const qreal target = down ? 90 : 0;
+        turn_.stop();
+        if (!animated || !isVisible()) {
+            angle_ = target;
+            update();
+            return;
+        }
+        turn_.setStartValue(angle_);
+        turn_.setEndValue(target);
+        turn_.start();
+    }
+    qreal angle() const { return angle_; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(width() / 2.0, height() / 2.0);
+        painter.rotate(angle_);
+        const QIcon icon =
+            symbolIcon(QStringLiteral("chevron.right"), foregroundColor(Foreground::secondary, palette()));
+        const QPixmap pixmap = icon.pixmap(12, 12);
+        painter.drawPixmap(QRectF(-6, -6, 12, 12), pixmap, QRectF(pixmap.rect()));
+    }
+
+  private:
+    QVariantAnimation turn_;
+    qreal angle_ = 0;
+};
+
 } // namespace
 
 AddRowState addRowState(const AppModel& model, const Recommendation& recommendation) {
@@ -99,9 +144,7 @@ RecommendationCard::RecommendationCard(AppModel* model, std::shared_ptr<const Kn
     auto* headerRow = new QHBoxLayout(header_);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(8);
-    chevron_ = new QLabel(header_);
-    chevron_->setFixedWidth(12);
-    chevron_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    chevron_ = new Chevron(header_);
     headerRow->addWidget(chevron_, 0, Qt::AlignTop);
 
     auto* lines = new QVBoxLayout();
@@ -166,10 +209,6 @@ void RecommendationCard::updateHeader() {
     count_->setVisible(r.items.size() >= 2);
     reason_->setText(QString::fromStdString(r.reason));
     reason_->setMaxLines(reasonLineLimit());
-    const QColor chevronColor = foregroundColor(Foreground::secondary, palette());
-    QPixmap chevron = symbolIcon(QStringLiteral("chevron.right"), chevronColor).pixmap(12, 12);
-    if (expanded_) chevron = chevron.transformed(QTransform().rotate(90));
-    chevron_->setPixmap(chevron);
 }
 
 QString RecommendationCard::itemCountText() const {
@@ -184,6 +223,7 @@ int RecommendationCard::reasonLineLimit() const {
 void RecommendationCard::setExpanded(bool expanded) {
     if (expanded_ == expanded) return;
     expanded_ = expanded;
+    static_cast<Chevron*>(chevron_)->pointDown(expanded_, true);
     updateHeader();
     if (expanded_) {
         buildBody();
@@ -332,11 +372,6 @@ void RecommendationCard::fillContextMenu(QMenu& menu) {
     // The card goes away when the model re-filters, so the action keeps a copy of what it hides.
     connect(hide, &QAction::triggered, model_,
             [model = model_, report = report_, r = recommendation_] { model->hideRecommendation(*r); });
-}
-
-void RecommendationCard::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange) updateHeader(); // the chevron's colour
-    CardFrame::changeEvent(event);
 }
 
 void RecommendationCard::contextMenuEvent(QContextMenuEvent* event) {

@@ -61,7 +61,6 @@ class RecommendationCard : public CardFrame {
 
   protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
   private:
     void updateHeader();
@@ -77,7 +76,7 @@ class RecommendationCard : public CardFrame {
     bool expanded_ = false;
 
     QWidget* header_ = nullptr;
-    QLabel* chevron_ = nullptr;
+    QWidget* chevron_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* size_ = nullptr;
     SafetyBadge* badge_ = nullptr;

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -22,7 +23,7 @@ using namespace quill::testing;
 
 // Layouts settle over a few rounds of posted events.
 void settle() {
-    QTest::qWait(50);
+    QTest::qWait(300);
 }
 
 // Pictures of the tab for a home with real tool caches, in both looks, for a person to judge.
@@ -76,6 +77,14 @@ TEST(RecommendationsScreenshots, DISABLED_FixtureHome) {
             model->addToBasket({view.card(modules->id)->itemRows().at(1)->node()});
             settle();
             view.grab().save(shots + "/recommendations-" + name + ".png");
+            QMenu filter;
+            view.fillFilterMenu(filter);
+            filter.adjustSize();
+            filter.grab().save(shots + "/filter-menu-" + name + ".png");
+            QMenu itemMenu;
+            view.card(modules->id)->itemRows().at(1)->fillContextMenu(itemMenu);
+            itemMenu.adjustSize();
+            itemMenu.grab().save(shots + "/item-menu-" + name + ".png");
             view.scrollArea()->verticalScrollBar()->setValue(
                 view.scrollArea()->verticalScrollBar()->maximum());
             settle();
