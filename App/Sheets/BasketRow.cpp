@@ -62,9 +62,11 @@ BasketRow::BasketRow(AppModel* model, const CleanupItem& item, const FileTree& t
     titleLine->setSpacing(6);
     title_ = new ElidedLabel({}, this);
     title_->setElideMode(Qt::ElideRight);
-    titleLine->addWidget(title_, 1);
+    title_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    titleLine->addWidget(title_);
     badge_ = new SafetyBadge(Safety::safe, this);
     titleLine->addWidget(badge_);
+    titleLine->addStretch(1);
     texts->addLayout(titleLine);
     path_ = new ElidedLabel({}, this);
     path_->setObjectName("path");

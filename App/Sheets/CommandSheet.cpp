@@ -104,7 +104,7 @@ CommandSheet::CommandSheet(AppModel* model, PendingCommand command, QWidget* par
     outputView_->setReadOnly(true);
     outputView_->setUndoRedoEnabled(false); // output only grows; an undo stack would keep it all
     outputView_->setFrameShape(QFrame::NoFrame);
-    outputView_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    outputView_->setTextInteractionFlags(Qt::TextSelectableByMouse); // no caret in a read-only pane
     outputView_->setFont(sheetMonospaceFont(sheetCalloutFont(font())));
     outputView_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     outputView_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -282,11 +282,16 @@ void CommandSheet::refresh() {
     runButton_->setDefault(offersRun());
     doneButton_->setDefault(ended);
 
+    // Ready takes the height of its content; after that the output gets room.
     if (ready) {
-        setMinimumHeight(0);
-        adjustSize();
+        QLayout* column = layout();
+        column->activate();
+        setFixedHeight(column->hasHeightForWidth() ? column->totalHeightForWidth(sheetWidth)
+                                                   : column->totalSizeHint().height());
     } else {
         setMinimumHeight(runningMinimumHeight);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        if (height() < runningMinimumHeight) resize(width(), runningMinimumHeight);
     }
 }
 

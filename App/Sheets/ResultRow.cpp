@@ -16,7 +16,7 @@ namespace quill {
 using Kind = CleanupOutcome::Kind;
 
 QString ResultRow::detailText(const CleanupResult& result) {
-    const QString reason = QString::fromStdString(result.outcome.reason());
+    QString reason = QString::fromStdString(result.outcome.reason());
     switch (result.outcome.kind()) {
     case Kind::trashed:
         return tr("Moved to the Trash");
@@ -25,6 +25,8 @@ QString ResultRow::detailText(const CleanupResult& result) {
     case Kind::failed:
         return reason;
     case Kind::needsAdministrator:
+        // A system error text has no full stop of its own, and another sentence follows.
+        if (!reason.isEmpty() && !QString(".!?").contains(reason.back())) reason += '.';
         return result.item.allowsDelete() ? tr("%1 It needs administrator rights.").arg(reason)
                                           : tr("%1 Move it to the Trash in the file manager.").arg(reason);
     }

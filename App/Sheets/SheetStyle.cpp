@@ -2,10 +2,12 @@
 
 #include "App/Widgets/Icons.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <cmath>
 
 namespace quill {
 
@@ -92,12 +94,24 @@ QString ElidedLabel::shownText() const {
     return fontMetrics().elidedText(text_, mode_, width());
 }
 
+int ElidedLabel::lineHeight() const {
+    // Small fonts draw an underscore below their descent; keep it in.
+    return fontMetrics().height() + 2;
+}
+
 QSize ElidedLabel::sizeHint() const {
-    return QSize(fontMetrics().horizontalAdvance(text_), fontMetrics().height());
+    // Whole pixels above the exact width, so a text that fits is never cut.
+    return QSize(static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text_))) + 1,
+                 lineHeight());
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
-    return QSize(0, fontMetrics().height());
+    return QSize(0, lineHeight());
+}
+
+void ElidedLabel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) updateGeometry();
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {

@@ -56,8 +56,11 @@ class ElidedLabel : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
+    int lineHeight() const;
+
     QString text_;
     Qt::TextElideMode mode_ = Qt::ElideMiddle;
 };

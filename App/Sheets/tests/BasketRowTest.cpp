@@ -138,7 +138,7 @@ TEST_F(BasketRowTest, ALongPathStaysOnOneLineCutInTheMiddle) {
     EXPECT_TRUE(cut.contains(QChar(0x2026))) << cut.toStdString();
     EXPECT_TRUE(cut.endsWith("last.txt"));
     EXPECT_TRUE(cut.startsWith(whole.left(4)));
-    EXPECT_EQ(path->height(), path->fontMetrics().height());
+    EXPECT_LT(path->height(), 2 * path->fontMetrics().height()) << "one line";
 }
 
 TEST(ResultRow, DetailTellsWhatHappenedAndOffersARetryOnlyWhereItHelps) {
@@ -168,6 +168,9 @@ TEST(ResultRow, DetailTellsWhatHappenedAndOffersARetryOnlyWhereItHelps) {
         {"needs rights, to check first",
          result(Safety::caution, CleanupOutcome::needsAdministrator("Denied.")),
          "Denied. Move it to the Trash in the file manager.", false},
+        {"a system text without a full stop",
+         result(std::nullopt, CleanupOutcome::needsAdministrator("Permission denied")),
+         "Permission denied. Move it to the Trash in the file manager.", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -268,9 +268,9 @@ TEST_F(CleanupViewTest, RetryAsAdministratorIsOfferedOnlyWhereDeletingCanHelpAnd
     auto rows = resultRows(*view);
     ASSERT_EQ(rows.size(), 2u);
     const QString reason = QString::fromStdString(view->results()[0].outcome.reason());
-    EXPECT_EQ(rows[0]->findChild<QLabel*>("detail")->text(), reason + " It needs administrator rights.");
+    EXPECT_EQ(rows[0]->findChild<QLabel*>("detail")->text(), reason + ". It needs administrator rights.");
     EXPECT_EQ(rows[1]->findChild<QLabel*>("detail")->text(),
-              reason + " Move it to the Trash in the file manager.");
+              reason + ". Move it to the Trash in the file manager.");
     EXPECT_EQ(rows[1]->retryButton(), nullptr) << "an item to check first is never deleted as administrator";
     ASSERT_NE(rows[0]->retryButton(), nullptr);
     EXPECT_EQ(rows[0]->retryButton()->text(), "Delete as Administrator\u2026");
