@@ -74,14 +74,7 @@ void ContentView::showPhase() {
         break;
     case Kind::ready:
         if (model_->tree() && model_->fileTypes()) {
-            auto* holder = new QWidget(this);
-            auto* layout = new QVBoxLayout(holder);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(0);
-            // TODO(mainwindow): drop the summary once MainView shows the result itself.
-            layout->addWidget(new ResultSummaryView(model_, holder));
-            layout->addWidget(new MainView(model_, holder), 1);
-            setScreen(holder);
+            setScreen(new MainView(model_, this));
         } else {
             setScreen(new QWidget(this));
         }
@@ -170,23 +163,6 @@ QString resultSummaryText(const AppModel& model) {
     const FileTree* tree = model.tree();
     if (!tree) return {};
     return QStringLiteral("%1 — %2").arg(nodeDisplayName(*tree, 0), formatByteCount(tree->allocatedSize(0)));
-}
-
-ResultSummaryView::ResultSummaryView(AppModel* model, QWidget* parent) : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 20);
-    auto* label = new QLabel(this);
-    label->setObjectName("resultSummary");
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.35);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    auto update = [label, model] { label->setText(resultSummaryText(*model)); };
-    connect(model, &AppModel::treeRevisionChanged, label, update);
-    update();
 }
 
 } // namespace quill

@@ -50,16 +50,7 @@ class ScanFailedView : public QWidget {
     ScanFailedView(AppModel* model, const QString& message, QWidget* parent = nullptr);
 };
 
-// What the window shows of a result while the main view has nothing of its own to show:
-// the scanned folder's name and size.
-class ResultSummaryView : public QWidget {
-    Q_OBJECT
-
-  public:
-    explicit ResultSummaryView(AppModel* model, QWidget* parent = nullptr);
-};
-
-// The text of that summary: "<name> — <size>".
+// The scanned folder's name and size: "<name> — <size>".
 QString resultSummaryText(const AppModel& model);
 
 } // namespace quill

@@ -1,5 +1,6 @@
 #include "App/Shell/QuillsteadApp.h"
 
+#include "App/MainWindow/MainView.h"
 #include "App/Model/CleanupRun.h"
 #include "App/Model/Settings.h"
 #include "App/Recommendations/HiddenRecommendationsView.h"
@@ -211,7 +212,9 @@ void QuillsteadApp::watchForResult() {
     connect(model_.get(), &AppModel::phaseChanged, this, [this] {
         if (!model_->phase().is(AppModel::Phase::Kind::ready) || !model_->tree()) return;
         QTimer::singleShot(0, this, [this] {
-            if (!window_->isVisible() || !model_->tree()) return;
+            if (!window_->isVisible() || !model_->tree() ||
+                !qobject_cast<MainView*>(content_->currentScreen()))
+                return;
             std::printf("result: %s\nbytes: %llu\n", resultSummaryText(*model_).toUtf8().constData(),
                         static_cast<unsigned long long>(model_->tree()->allocatedSize(0)));
             std::fflush(stdout);

@@ -125,6 +125,16 @@ TEST_F(Shots, Screens) {
             save(about, "about" + suffix);
             delete about;
         }
+        {
+            resetSettings(); // the before-scan sheet above left a pending scan
+            appSettings().setValue("didCompleteWelcome", true);
+            folder.write("Projects/app/main.cpp", std::string(40'000, 'c'));
+            folder.write("Music/song.mp3", std::string(300'000, 'm'));
+            auto* content = new ContentView(&model, [] { return fixtureVolumes(); });
+            auto w = window(model, content);
+            ASSERT_TRUE(scanAndAnalyse(model, folder.path()));
+            save(w.get(), "ready" + suffix);
+        }
         model.shutdown();
     }
 }

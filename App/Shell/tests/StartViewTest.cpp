@@ -1,5 +1,6 @@
 #include "App/Shell/StartView.h"
 
+#include "App/MainWindow/MainView.h"
 #include "App/Model/Settings.h"
 #include "App/Model/tests/ModelFixture.h"
 #include "App/Shell/ContentView.h"
@@ -122,11 +123,8 @@ TEST_F(Start, VolumesHomeAndChooserStartScans) {
         EXPECT_FALSE(model.choosingFolder());
         EXPECT_EQ(model.lastScanPath(), folder / "pending");
         ASSERT_TRUE(waitUntil([&] { return model.phase().is(Kind::ready); }));
-        // The result shows the folder's name and size until the main view shows it itself.
-        EXPECT_TRUE(waitUntil([&] {
-            auto* summary = content->currentScreen()->findChild<QLabel*>("resultSummary");
-            return summary && summary->text() == resultSummaryText(model);
-        }));
+        // The result goes to the main view.
+        EXPECT_TRUE(waitUntil([&] { return qobject_cast<MainView*>(content->currentScreen()); }));
         EXPECT_TRUE(resultSummaryText(model).startsWith("pending — "));
         model.shutdown();
     }
