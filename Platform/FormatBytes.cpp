@@ -2,9 +2,12 @@
 
 #include "Platform/Localization.h"
 
+#include <atomic>
 #include <clocale>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace quill {
@@ -84,7 +87,29 @@ NumberSeparators currentNumberSeparators() {
     return separators;
 }
 
+namespace {
+
+std::atomic<const NumberSeparators*> chosenSeparators{nullptr};
+
+// Every choice stays alive to the end: another thread may still be formatting with an earlier one.
+std::mutex choicesMutex;
+std::vector<std::unique_ptr<const NumberSeparators>> choices;
+
+} // namespace
+
+void setNumberSeparators(std::optional<NumberSeparators> separators) {
+    const NumberSeparators* chosen = nullptr;
+    if (separators) {
+        std::lock_guard lock(choicesMutex);
+        choices.push_back(std::make_unique<const NumberSeparators>(std::move(*separators)));
+        chosen = choices.back().get();
+    }
+    chosenSeparators.store(chosen, std::memory_order_release);
+}
+
 std::string formatBytes(uint64_t bytes) {
+    if (const NumberSeparators* chosen = chosenSeparators.load(std::memory_order_acquire))
+        return formatBytes(bytes, *chosen);
     // localeconv() may not run beside other threads, and render threads format sizes: the
     // separators are read once, on first use (the program sets its locale before that).
     static const NumberSeparators separators = currentNumberSeparators();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,10 @@ NumberSeparators currentNumberSeparators();
 // may be called from any thread.
 std::string formatBytes(uint64_t bytes);
 std::string formatBytes(uint64_t bytes, const NumberSeparators& separators);
+
+// Makes the first form use `separators` instead of the locale's (the application passes those of
+// the language it shows); std::nullopt goes back to the locale's. Call before other threads
+// format sizes.
+void setNumberSeparators(std::optional<NumberSeparators> separators);
 
 } // namespace quill

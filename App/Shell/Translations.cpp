@@ -1,6 +1,7 @@
 #include "App/Shell/Translations.h"
 
 #include "App/Settings/InterfaceLanguage.h"
+#include "Platform/FormatBytes.h"
 #include "Platform/Localization.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,14 @@ void installTranslations() {
     // Numbers and dates follow the language shown; a system locale of that language keeps its
     // region (de_AT stays de_AT).
     if (QLocale::system().name().left(2) != language) QLocale::setDefault(QLocale(language));
+    // The engines' byte counts (treemap labels, the action log) take the same separators.
+    const QLocale shown;
+    NumberSeparators separators{shown.decimalPoint().toStdString(), {}, {}};
+    if (!shown.numberOptions().testFlag(QLocale::OmitGroupSeparator)) {
+        separators.thousands = shown.groupSeparator().toStdString();
+        separators.grouping = "\3";
+    }
+    setNumberSeparators(separators);
     if (language != QLatin1String("en")) {
         auto* translator = new QTranslator(QCoreApplication::instance());
         if (translator->load(QStringLiteral(":/i18n/quillstead_") + language + QStringLiteral(".qm"))) {
@@ -46,6 +55,7 @@ void installTranslations() {
 
 void removeTranslations() {
     setTranslationHook(nullptr);
+    setNumberSeparators(std::nullopt);
     if (installedTranslator) {
         QCoreApplication::removeTranslator(installedTranslator);
         delete installedTranslator;

@@ -70,5 +70,16 @@ TEST(FormatBytes, UsesTheLocaleSeparatorsAndTheInstalledTranslation) {
     EXPECT_EQ(formatBytes(0, german), "Zero kB") << "no translator: the English key";
 }
 
+TEST(FormatBytes, ChosenSeparatorsReplaceTheLocalesUntilCleared) {
+    const uint64_t bytes = std::numeric_limits<int64_t>::max();
+    const std::string fromLocale = formatBytes(bytes);
+    setNumberSeparators(NumberSeparators{",", ".", "\3"});
+    EXPECT_EQ(formatBytes(bytes), "9.223,37 PB");
+    setNumberSeparators(NumberSeparators{".", "", ""});
+    EXPECT_EQ(formatBytes(bytes), "9223.37 PB");
+    setNumberSeparators(std::nullopt);
+    EXPECT_EQ(formatBytes(bytes), fromLocale);
+}
+
 } // namespace
 } // namespace quill

@@ -4,6 +4,7 @@
 #include "App/Widgets/Support.h"
 #include "App/testing/AppTesting.h"
 #include "App/translations/SourceTexts.h"
+#include "Platform/FormatBytes.h"
 #include "Platform/Localization.h"
 
 #include <QCoreApplication>
@@ -316,10 +317,15 @@ TEST(Translations, ByteCountsFollowTheLanguagesNumberFormat) {
         EXPECT_EQ(formatByteCount(c.bytes).toStdString(), c.english);
     {
         InGerman german;
-        for (const Case& c : cases)
+        for (const Case& c : cases) {
             EXPECT_EQ(formatByteCount(c.bytes).toStdString(), c.german);
+            // The engines' own byte counts (treemap labels) too, whatever the C locale says.
+            EXPECT_EQ(formatBytes(c.bytes), c.german);
+        }
     }
     QLocale::setDefault(previous);
+    EXPECT_EQ(formatBytes(1'500'000), formatBytes(1'500'000, currentNumberSeparators()))
+        << "the locale's again";
 }
 
 } // namespace
