@@ -42,14 +42,6 @@ class ContentView : public QWidget {
     QPointer<PreviewWindow> preview_;
 };
 
-// The screen of a scan that could not start: "Scan Failed", the message as it came, "Back".
-class ScanFailedView : public QWidget {
-    Q_OBJECT
-
-  public:
-    ScanFailedView(AppModel* model, const QString& message, QWidget* parent = nullptr);
-};
-
 // The scanned folder's name and size: "<name> — <size>".
 QString resultSummaryText(const AppModel& model);
 

@@ -10,6 +10,7 @@
 #include "App/Shell/AppMenus.h"
 #include "App/Shell/ContentView.h"
 #include "App/Shell/UpdateOfferWindow.h"
+#include "App/Shell/UpdatePermissionDialog.h"
 #include "App/Shell/Updates.h"
 #include "App/Widgets/Appearance.h"
 

@@ -31,8 +31,10 @@ QLabel* wrapped(const QString& text, QWidget* parent) {
     return label;
 }
 
+} // namespace
+
 // Icon on the left, texts on the right, buttons at the bottom right: the look of both windows.
-QVBoxLayout* frame(QDialog* dialog, const QString& headline, QHBoxLayout*& buttons) {
+QVBoxLayout* updateWindowFrame(QDialog* dialog, const QString& headline, QHBoxLayout*& buttons) {
     auto* outer = new QHBoxLayout(dialog);
     outer->setContentsMargins(20, 20, 20, 16);
     outer->setSpacing(16);
@@ -52,15 +54,13 @@ QVBoxLayout* frame(QDialog* dialog, const QString& headline, QHBoxLayout*& butto
     return column;
 }
 
-} // namespace
-
 UpdateOfferWindow::UpdateOfferWindow(Updates* updates, UpdateOffer offer,
                                      std::function<void(const QUrl&)> openAddress, QWidget* parent)
     : QDialog(parent), updates_(updates), offer_(std::move(offer)) {
     setWindowTitle(tr("Software Update"));
     setMinimumWidth(440);
     QHBoxLayout* buttons = nullptr;
-    QVBoxLayout* column = frame(this, updateOfferHeadline(), buttons);
+    QVBoxLayout* column = updateWindowFrame(this, updateOfferHeadline(), buttons);
     column->addWidget(wrapped(updateOfferText(offer_, QCoreApplication::applicationVersion()), this));
     column->addWidget(wrapped(tr("Your package manager installs it; Quillstead only saves the file to your "
                                  "Downloads folder."),
@@ -105,33 +105,6 @@ UpdateOfferWindow::UpdateOfferWindow(Updates* updates, UpdateOffer offer,
         status_->show();
         download_->setEnabled(true);
     });
-}
-
-UpdatePermissionDialog::UpdatePermissionDialog(Updates* updates, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(tr("Software Update"));
-    setMinimumWidth(440);
-    QHBoxLayout* buttons = nullptr;
-    QVBoxLayout* column = frame(this, tr("Check for updates automatically?"), buttons);
-    column->addWidget(
-        wrapped(tr("Quillstead can look for a newer version once a day. You can also check at any "
-                   "time from the Help menu."),
-                this));
-    column->addStretch(1);
-    column->addLayout(buttons);
-    auto* no = new QPushButton(tr("Don't Check"), this);
-    no->setAutoDefault(false);
-    connect(no, &QPushButton::clicked, this, [this, updates] {
-        updates->answerPermission(false);
-        accept();
-    });
-    buttons->addWidget(no);
-    auto* yes = new QPushButton(tr("Check Automatically"), this);
-    yes->setDefault(true);
-    connect(yes, &QPushButton::clicked, this, [this, updates] {
-        updates->answerPermission(true);
-        accept();
-    });
-    buttons->addWidget(yes);
 }
 
 } // namespace quill

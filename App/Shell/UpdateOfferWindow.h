@@ -4,8 +4,10 @@
 
 #include <QDialog>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace quill {
 
@@ -26,14 +28,9 @@ class UpdateOfferWindow : public QDialog {
     QPushButton* download_;
 };
 
-// The first-start question whether to check automatically; answering hands it to the updater.
-class UpdatePermissionDialog : public QDialog {
-    Q_OBJECT
-
-  public:
-    // Closing it without an answer leaves the question for the next start.
-    explicit UpdatePermissionDialog(Updates* updates, QWidget* parent = nullptr);
-};
+// The look of the update windows: the icon beside a column that starts with the headline;
+// `buttons` is a row for the caller to fill and add.
+QVBoxLayout* updateWindowFrame(QDialog* dialog, const QString& headline, QHBoxLayout*& buttons);
 
 // The texts of the offer window.
 QString updateOfferHeadline();

@@ -5,6 +5,7 @@
 #include "App/Shell/AboutPanel.h"
 #include "App/Shell/AppMenus.h"
 #include "App/Shell/ContentView.h"
+#include "App/Shell/ScanFailedView.h"
 #include "App/Shell/ScanProgressView.h"
 #include "App/Shell/StartView.h"
 #include "App/Shell/WelcomeView.h"

@@ -4,6 +4,7 @@
 #include "App/Model/Settings.h"
 #include "App/Model/tests/ModelFixture.h"
 #include "App/Shell/ContentView.h"
+#include "App/Shell/ScanFailedView.h"
 #include "App/Shell/PendingScan.h"
 #include "App/Shell/ScanProgressView.h"
 
