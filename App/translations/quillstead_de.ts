@@ -262,7 +262,7 @@
     </message>
     <message>
         <source>Re-created when needed</source>
-        <translation>Wird bei Bedarf neu erstellt</translation>
+        <translation>Bei Bedarf neu erstellt</translation>
     </message>
     <message>
         <source>Check before deleting</source>
@@ -699,7 +699,7 @@
     </message>
     <message>
         <source>Copy the command to paste it into Terminal</source>
-        <translation>Den Befehl kopieren, um ihn im Terminal einzufügen</translation>
+        <translation type="vanished">Den Befehl kopieren, um ihn im Terminal einzufügen</translation>
     </message>
     <message>
         <source>Run…</source>
@@ -712,6 +712,10 @@
     <message>
         <source>Copied</source>
         <translation>Kopiert</translation>
+    </message>
+    <message>
+        <source>Copy the command to paste it into a terminal</source>
+        <translation>Den Befehl kopieren, um ihn in ein Terminal einzufügen</translation>
     </message>
 </context>
 <context>
