@@ -314,18 +314,29 @@ ScanEstimate AppModel::makeScanEstimate(const std::string& path) const {
 
 void AppModel::applyScanResults(FileTree tree, std::shared_ptr<const FileTypeStatistics> fileTypes,
                                 std::shared_ptr<const CleanupGuard> guard) {
+    // All of these change before anyone hears of one: a view told of the new tree must not
+    // find the old report's node ids beside it.
     tree_ = std::move(tree);
-    emit treeChanged();
     fileTypes_ = std::move(fileTypes);
-    emit fileTypesChanged();
+    knowledge_.reset();
     guard_ =
         guard ? std::move(guard) : std::make_shared<const CleanupGuard>(services_.makeGuard(services_.home));
-    setKnowledge(nullptr);
-
-    setSelection(std::nullopt);
-    setTreemapRootValue(0);
-    setHighlightedType(std::nullopt);
-    setHoveredNode(std::nullopt);
+    // Selection, zoom root, hover, the highlighted type and the list refer to the old tree.
+    const bool hadSelection = selection_.has_value(), hadRoot = treemapRoot_ != 0,
+               hadHover = hoveredNode_.has_value(), hadType = highlightedType_.has_value();
+    selection_.reset();
+    treemapRoot_ = 0;
+    hoveredNode_.reset();
+    highlightedType_.reset();
+    basket_.clear();
+    rebuildBasketIndex();
+    emit knowledgeChanged();
+    emit fileTypesChanged();
+    emit treeChanged();
+    if (hadSelection) emit selectionChanged();
+    if (hadRoot) emit treemapRootChanged();
+    if (hadHover) emit hoveredNodeChanged();
+    if (hadType) emit highlightedTypeChanged();
     setPreviewPath(std::nullopt);
 
     setShowInspector(false);
@@ -337,8 +348,6 @@ void AppModel::applyScanResults(FileTree tree, std::shared_ptr<const FileTypeSta
         dismissedNotices_.clear();
         emit dismissedNoticesChanged();
     }
-    basket_.clear();
-    rebuildBasketIndex();
     emit basketChanged();
     // A "Clean Up…" chosen while the scan ran must not open the sheet over the new result.
     setShowingCleanup(false);
@@ -391,10 +400,11 @@ void AppModel::goToStart() {
     scanner_.reset();
     newToken();
     tree_.reset();
-    emit treeChanged();
     fileTypes_.reset();
+    knowledge_.reset();
+    emit knowledgeChanged();
     emit fileTypesChanged();
-    setKnowledge(nullptr);
+    emit treeChanged();
     setSelection(std::nullopt);
     if (!basket_.empty()) {
         basket_.clear();

@@ -44,6 +44,26 @@ TEST_F(ScannedHome, AScanIsAppliedAndAnalysed) {
     EXPECT_EQ(npm->rule.id, "js.npm-cache");
 }
 
+TEST_F(ScannedHome, ViewsToldOfANewTreeFindNothingOfTheOldOneBesideIt) {
+    AppModel model(testServices(home.path()));
+    ASSERT_TRUE(scanAndAnalyse(model, home.path()));
+    model.select(nodeAt(model, home / "work/notes.txt"));
+    model.zoomTo(nodeAt(model, home / "work"));
+    model.setHoveredNode(nodeAt(model, home / "work/photo.jpg"));
+    model.addToBasket({nodeAt(model, home / "work")});
+    int calls = 0;
+    QObject::connect(&model, &AppModel::treeChanged, &model, [&] {
+        ++calls;
+        EXPECT_EQ(model.knowledge(), nullptr);
+        EXPECT_TRUE(model.basket().empty());
+        EXPECT_EQ(model.selection(), std::nullopt);
+        EXPECT_EQ(model.treemapRoot(), 0);
+        EXPECT_EQ(model.hoveredNode(), std::nullopt);
+    });
+    ASSERT_TRUE(scanAndAnalyse(model, home.path()));
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(ScannedHome, StaleResultsAreDropped) {
     TempDir other;
     other.write("only-here", "x");
