@@ -33,6 +33,7 @@ QLabel* note(const QString& text) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.92);
     label->setFont(font);
@@ -45,7 +46,8 @@ QLabel* note(const QString& text) {
 QFormLayout* makeForm(QWidget* page) {
     auto* form = new QFormLayout(page);
     form->setContentsMargins(formPadding, formPadding, formPadding, formPadding);
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    // Pickers keep their natural size; notes take the whole width to wrap in.
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
     form->setRowWrapPolicy(QFormLayout::DontWrapRows);
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     form->setFormAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -136,6 +138,7 @@ QWidget* SettingsView::makeGeneral() {
     });
     form->addRow(formLabel(tr("Language:")), language_);
     restartRow_ = new QWidget;
+    restartRow_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* restart = new QHBoxLayout(restartRow_);
     restart->setContentsMargins(0, 0, 0, 0);
     restart->addWidget(note(tr("Quillstead shows the new language after a restart.")), 1);

@@ -1,0 +1,50 @@
+// Pictures of the settings window's tabs for a person to look at, in the light and the dark
+// look. Written only when QUILL_SHOTS_DIR names a folder (run under xvfb-run with QT_QPA_PLATFORM=xcb).
+#include "App/Model/Settings.h"
+#include "App/Model/tests/ModelFixture.h"
+#include "App/Settings/SettingsView.h"
+#include "App/Shell/Updates.h"
+#include "App/Widgets/Appearance.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+namespace quill {
+namespace {
+
+using namespace quill::testing;
+
+TEST(SettingsShots, EveryTab) {
+    const QString dir = qEnvironmentVariable("QUILL_SHOTS_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "QUILL_SHOTS_DIR not set";
+    QDir().mkpath(dir);
+    resetSettings();
+    TempDir home;
+    for (AppAppearance look : {AppAppearance::light, AppAppearance::dark}) {
+        applyAppearance(look);
+        AppModel model(testServices(home.path()));
+        Updates::Options options;
+        options.feedUrl = QUrl("https://127.0.0.1:1/none");
+        Updates updates(options);
+        SettingsView view(&model, &updates);
+        view.setSystemLanguages({"de-DE"}); // shows the restart row
+        view.show();
+        for (int tab = 0; tab < view.tabs()->count(); ++tab) {
+            view.tabs()->setCurrentIndex(tab);
+            view.adjustSize();
+            for (int i = 0; i < 5; ++i) {
+                QCoreApplication::sendPostedEvents();
+                QApplication::processEvents();
+            }
+            QString name =
+                QString("settings-%1-%2.png").arg(tab).arg(look == AppAppearance::light ? "light" : "dark");
+            EXPECT_TRUE(view.grab().save(dir + "/" + name));
+        }
+    }
+    applyAppearance(AppAppearance::system);
+}
+
+} // namespace
+} // namespace quill
