@@ -99,6 +99,7 @@ AppMenus::AppMenus(QMenuBar* bar, AppModel* model, MenuHooks hooks)
                         &AppModel::selectionChanged, &AppModel::basketChanged, &AppModel::treemapRootChanged,
                         &AppModel::lastScanPathChanged, &AppModel::showInspectorChanged})
         connect(model_, signal, this, &AppMenus::refresh);
+    connect(&settingsSignals(), &SettingsSignals::changed, this, &AppMenus::refresh);
     refresh();
 }
 
@@ -120,8 +121,7 @@ QAction* AppMenus::action(const QString& name) const {
 
 void AppMenus::toggleSetting(const QString& key) {
     // Other windows write the same key, so the stored value, not the check mark, is the truth.
-    appSettings().setValue(key, !storedBool(key).value_or(false));
-    refresh();
+    storeSetting(key, !storedBool(key).value_or(false));
 }
 
 void AppMenus::refresh() {

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -155,12 +156,17 @@ TEST_F(Menus, CommandsActOnTheModelAndTheSettings) {
     EXPECT_EQ(model.treemapRoot(), 0);
 
     // The check items show the stored value, also one written elsewhere.
-    appSettings().setValue("showFileTypes", true);
-    menus.refresh();
+    storeSetting("showFileTypes", true);
     EXPECT_TRUE(menus.action("showFileTypes")->isChecked());
+    QSignalSpy written(&settingsSignals(), &SettingsSignals::changed);
     menus.action("showFileTypes")->trigger();
     EXPECT_EQ(storedBool("showFileTypes"), false);
     EXPECT_FALSE(menus.action("showFileTypes")->isChecked());
+    ASSERT_EQ(written.count(), 1); // the main window hears of it
+    EXPECT_EQ(written.front().front().toString(), "showFileTypes");
+    menus.action("classicTreemap")->trigger();
+    EXPECT_EQ(storedBool("classicTreemap"), true);
+    EXPECT_TRUE(menus.action("classicTreemap")->isChecked());
 
     // Rescan scans the last path again after going back to start.
     model.goToStart();
