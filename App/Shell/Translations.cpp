@@ -5,9 +5,11 @@
 #include "Platform/Localization.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 #include <string>
+#include <vector>
 
 namespace quill {
 
@@ -22,7 +24,17 @@ std::string translateHook(std::string_view context, std::string_view key) {
     return translated.toStdString();
 }
 
-QTranslator* installedTranslator = nullptr;
+std::vector<QTranslator*> installedTranslators;
+
+void installCatalogue(const QString& path) {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(path)) {
+        delete translator;
+        return;
+    }
+    QCoreApplication::installTranslator(translator);
+    installedTranslators.push_back(translator);
+}
 
 } // namespace
 
@@ -42,13 +54,10 @@ void installTranslations() {
     }
     setNumberSeparators(separators);
     if (language != QLatin1String("en")) {
-        auto* translator = new QTranslator(QCoreApplication::instance());
-        if (translator->load(QStringLiteral(":/i18n/quillstead_") + language + QStringLiteral(".qm"))) {
-            QCoreApplication::installTranslator(translator);
-            installedTranslator = translator;
-        } else {
-            delete translator;
-        }
+        installCatalogue(QStringLiteral(":/i18n/quillstead_") + language + QStringLiteral(".qm"));
+        // Qt's own texts: the folder chooser, standard buttons, key names in shortcuts.
+        installCatalogue(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_") +
+                         language + QStringLiteral(".qm"));
     }
     setTranslationHook(translateHook);
 }
@@ -56,11 +65,11 @@ void installTranslations() {
 void removeTranslations() {
     setTranslationHook(nullptr);
     setNumberSeparators(std::nullopt);
-    if (installedTranslator) {
-        QCoreApplication::removeTranslator(installedTranslator);
-        delete installedTranslator;
-        installedTranslator = nullptr;
+    for (QTranslator* translator : installedTranslators) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
     }
+    installedTranslators.clear();
 }
 
 } // namespace quill

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QKeySequence>
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
@@ -284,6 +285,9 @@ TEST(Translations, ProgramResourcesCarryTheGermanCatalogue) {
         InGerman german;
         EXPECT_EQ(currentLanguage(), "de");
         EXPECT_EQ(QLocale().language(), QLocale::German) << "numbers and dates follow the chosen language";
+        // Qt's own catalogue too, for key names and standard dialogs.
+        EXPECT_EQ(QKeySequence(Qt::CTRL | Qt::Key_Backspace).toString(QKeySequence::NativeText).toStdString(),
+                  "Strg+Rücktaste");
         for (const Case& c : cases) {
             SCOPED_TRACE(c.key);
             EXPECT_EQ(QCoreApplication::translate(c.context, c.key).toStdString(), c.german);
