@@ -1038,7 +1038,7 @@
     </message>
     <message>
         <source>Show the parent folder in the treemap (Ctrl+Up)</source>
-        <translation>Den übergeordneten Ordner in der Treemap anzeigen (Strg+Pfeil nach oben)</translation>
+        <translation>Den übergeordneten Ordner in der Treemap anzeigen (Strg+Hoch)</translation>
     </message>
     <message>
         <source>Zoom In</source>
@@ -1046,7 +1046,7 @@
     </message>
     <message>
         <source>Zoom the treemap towards the selection (Ctrl+Down)</source>
-        <translation>Die Treemap zur Auswahl hin vergrößern (Strg+Pfeil nach unten)</translation>
+        <translation>Die Treemap zur Auswahl hin vergrößern (Strg+Herunter)</translation>
     </message>
     <message>
         <source>File Types</source>
