@@ -866,7 +866,7 @@
     </message>
     <message>
         <source>Hide a recommendation or a folder from its context menu in the Overview, and it shows up here.</source>
-        <translation>Was Sie über das Kontextmenü in der Übersicht ausblenden, eine Empfehlung oder einen Ordner, erscheint hier.</translation>
+        <translation>Empfehlungen und Ordner, die Sie über ihr Kontextmenü in der Übersicht ausblenden, erscheinen hier.</translation>
     </message>
     <message>
         <source>Recommendations</source>
@@ -1192,7 +1192,7 @@
     </message>
     <message>
         <source>Quillstead found nothing here it knows how to clean up.</source>
-        <translation>Quillstead hat hier nichts gefunden, das es aufzuräumen weiß.</translation>
+        <translation>Quillstead hat hier nichts gefunden, was es aufräumen könnte.</translation>
     </message>
     <message>
         <source>Filter recommendations</source>
@@ -1431,7 +1431,7 @@
     <name>quill::SpaceOverview</name>
     <message>
         <source>Where the space on %1 went</source>
-        <translation>Wofür der Platz auf %1 verwendet wird</translation>
+        <translation>Wo der Platz auf %1 geblieben ist</translation>
     </message>
     <message>
         <source>Scanned</source>
@@ -1462,11 +1462,11 @@
     <name>quill::StartView</name>
     <message>
         <source>What should Quillstead look at?</source>
-        <translation>Was soll Quillstead ansehen?</translation>
+        <translation>Was soll Quillstead untersuchen?</translation>
     </message>
     <message>
         <source>Scanning stays on this computer. Nothing is uploaded, and nothing is deleted without asking.</source>
-        <translation>Der Scan bleibt auf diesem Computer. Nichts wird hochgeladen und nichts ohne Nachfrage gelöscht.</translation>
+        <translation>Der Scan findet nur auf diesem Computer statt. Nichts wird hochgeladen und nichts ohne Nachfrage gelöscht.</translation>
     </message>
     <message>
         <source>Home Folder</source>
