@@ -84,7 +84,7 @@ AboutPanel::AboutPanel(std::function<void(const QUrl&)> openAddress, QWidget* pa
     bold.setPointSizeF(bold.pointSizeF() * 1.3);
     name->setFont(bold);
     column->addWidget(name);
-    column->addWidget(centred(tr("Version %1").arg(QCoreApplication::applicationVersion()), this));
+    column->addWidget(centred(tr("Version %1").arg(QStringLiteral(QUILLSTEAD_VERSION)), this));
     column->addSpacing(8);
 
     const AboutCredits credits = aboutCredits();

@@ -114,7 +114,7 @@ QuillsteadApp::QuillsteadApp(Options options, QObject* parent)
     connect(updates_, &Updates::noUpdateFound, this, [this] {
         auto* box = new QMessageBox(QMessageBox::Information, tr("Software Update"),
                                     tr("You're up to date. Quillstead %1 is the newest version.")
-                                        .arg(QCoreApplication::applicationVersion()),
+                                        .arg(QStringLiteral(QUILLSTEAD_VERSION)),
                                     QMessageBox::Ok, window_);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setTextFormat(Qt::PlainText);

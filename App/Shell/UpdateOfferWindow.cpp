@@ -61,7 +61,7 @@ UpdateOfferWindow::UpdateOfferWindow(Updates* updates, UpdateOffer offer,
     setMinimumWidth(440);
     QHBoxLayout* buttons = nullptr;
     QVBoxLayout* column = updateWindowFrame(this, updateOfferHeadline(), buttons);
-    column->addWidget(wrapped(updateOfferText(offer_, QCoreApplication::applicationVersion()), this));
+    column->addWidget(wrapped(updateOfferText(offer_, QStringLiteral(QUILLSTEAD_VERSION)), this));
     column->addWidget(wrapped(tr("Your package manager installs it; Quillstead only saves the file to your "
                                  "Downloads folder."),
                               this));

@@ -8,6 +8,8 @@
 #include "App/Shell/ScanFailedView.h"
 #include "App/Shell/ScanProgressView.h"
 #include "App/Shell/StartView.h"
+#include "App/Shell/UpdateOfferWindow.h"
+#include "App/Shell/UpdatePermissionDialog.h"
 #include "App/Shell/WelcomeView.h"
 #include "App/Widgets/Appearance.h"
 #include "App/Widgets/Gauges.h"
@@ -125,6 +127,23 @@ TEST_F(Shots, Screens) {
             ASSERT_TRUE(waitUntil([&] { return about->isVisible(); }));
             save(about, "about" + suffix);
             delete about;
+
+            Updates updates;
+            UpdateOffer offer;
+            offer.version = "2.1";
+            offer.downloadUrl = QUrl("https://quillstead.example/quillstead-2.1.deb");
+            offer.releaseNotesUrl = QUrl("https://quillstead.example/notes/2.1");
+            auto* window = new UpdateOfferWindow(
+                &updates, offer, [](const QUrl&) {}, w.get());
+            window->show();
+            ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }));
+            save(window, "update-offer" + suffix);
+            delete window;
+            auto* question = new UpdatePermissionDialog(&updates, w.get());
+            question->show();
+            ASSERT_TRUE(waitUntil([&] { return question->isVisible(); }));
+            save(question, "update-question" + suffix);
+            delete question;
         }
         {
             resetSettings(); // the before-scan sheet above left a pending scan
