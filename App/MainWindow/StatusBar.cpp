@@ -4,109 +4,85 @@
 #include "App/Widgets/Support.h"
 #include "Treemap/TreemapRenderer.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QFontMetricsF>
 #include <QPainter>
 
 namespace quill {
 
 namespace {
 
-// One line of plain text cut in the middle when it does not fit.
-class StatusPathLabel : public QWidget {
-  public:
-    explicit StatusPathLabel(QWidget* parent) : QWidget(parent) {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    }
-    void setText(const QString& text) {
-        text_ = text;
-        setToolTip(text);
-        update();
-    }
-    const QString& text() const { return text_; }
-    QSize sizeHint() const override {
-        return {fontMetrics().horizontalAdvance(text_), fontMetrics().height()};
-    }
-    QSize minimumSizeHint() const override { return {20, fontMetrics().height()}; }
+constexpr int barHeight = 26;
+constexpr int margin = 10;
+constexpr int spacing = 8;
+constexpr int iconSize = 16;
 
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        const QString shown = fontMetrics().elidedText(text_, Qt::ElideMiddle, width());
-        painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
-    }
-
-  private:
-    QString text_;
-};
-
-void makeSecondary(QLabel* label) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, foregroundColor(Foreground::secondary, palette));
-    label->setPalette(palette);
+QString hint() {
+    return StatusBar::tr("Click to select · double-click or pinch to zoom in · Esc or pinch to zoom out · "
+                         "right-click for more");
 }
 
 } // namespace
 
 StatusBar::StatusBar(AppModel* model, QWidget* parent) : QWidget(parent), model_(model) {
-    setFixedHeight(26);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 0, 10, 0);
-    row->setSpacing(8);
-    hint_ = new QLabel(tr("Click to select · double-click or pinch to zoom in · Esc or pinch to zoom out · "
-                          "right-click for more"),
-                       this);
-    hint_->setTextFormat(Qt::PlainText);
-    makeSecondary(hint_);
-    icon_ = new QLabel(this);
-    icon_->setFixedSize(16, 16);
-    path_ = new StatusPathLabel(this);
-    kind_ = new QLabel(this);
-    kind_->setTextFormat(Qt::PlainText);
-    makeSecondary(kind_);
-    size_ = new QLabel(this);
-    size_->setTextFormat(Qt::PlainText);
-    row->addWidget(hint_);
-    row->addWidget(icon_);
-    row->addWidget(path_, 1);
-    row->addWidget(kind_);
-    row->addWidget(size_);
+    setFixedHeight(barHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     for (auto signal : {&AppModel::hoveredNodeChanged, &AppModel::selectionChanged, &AppModel::treeChanged,
                         &AppModel::treeRevisionChanged})
         connect(model_, signal, this, &StatusBar::refresh);
     refresh();
 }
 
-void StatusBar::refresh() {
-    const FileTree* tree = model_->tree();
-    shown_ = model_->hoveredNode() ? model_->hoveredNode() : model_->selection();
-    if (shown_ && (!tree || *shown_ < 0 || *shown_ >= tree->nodeCount())) shown_.reset();
-    const bool hasNode = shown_.has_value();
-    hint_->setVisible(!hasNode);
-    for (QWidget* part :
-         {static_cast<QWidget*>(icon_), path_, static_cast<QWidget*>(kind_), static_cast<QWidget*>(size_)})
-        part->setVisible(hasNode);
-    if (!hasNode) return;
-    const NodeId node = *shown_;
-    icon_->setPixmap(nodeIcon(*tree, node, 16));
-    static_cast<StatusPathLabel*>(path_)->setText(
-        QString::fromStdString(TreemapRenderer::drawableName(tree->path(node))));
-    kind_->setText(contentTypeDescription(nodeContentType(*tree, node)));
-    size_->setText(formatByteCount(tree->allocatedSize(node)));
+QString StatusBar::hintText() const {
+    return shown_ ? QString() : hint();
 }
 
-QString StatusBar::hintText() const {
-    return hint_->isVisibleTo(this) ? hint_->text() : QString();
+QSize StatusBar::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(hint()) + 2 * margin, barHeight};
 }
-QString StatusBar::pathText() const {
-    return shown_ ? static_cast<StatusPathLabel*>(path_)->text() : QString();
+QSize StatusBar::minimumSizeHint() const {
+    return {0, barHeight};
 }
-QString StatusBar::kindText() const {
-    return shown_ ? kind_->text() : QString();
+
+void StatusBar::refresh() {
+    const FileTree* tree = model_->tree();
+    std::optional<NodeId> node = model_->hoveredNode() ? model_->hoveredNode() : model_->selection();
+    if (node && (!tree || *node < 0 || *node >= tree->nodeCount())) node.reset();
+    shown_ = node;
+    if (node) {
+        icon_ = nodeIcon(*tree, *node, iconSize);
+        path_ = QString::fromStdString(TreemapRenderer::drawableName(tree->path(*node)));
+        kind_ = contentTypeDescription(nodeContentType(*tree, *node));
+        size_ = formatByteCount(tree->allocatedSize(*node));
+    }
+    update();
 }
-QString StatusBar::sizeText() const {
-    return shown_ ? size_->text() : QString();
+
+void StatusBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QColor secondary = foregroundColor(Foreground::secondary, palette());
+    const QFontMetricsF metrics(font());
+    const double baseline = (height() - metrics.height()) / 2 + metrics.ascent();
+    double left = margin;
+    double right = width() - margin;
+    if (!shown_) {
+        painter.setPen(secondary);
+        painter.drawText(QPointF(left, baseline), metrics.elidedText(hint(), Qt::ElideRight, right - left));
+        return;
+    }
+    painter.drawPixmap(QPointF(left, (height() - iconSize) / 2.0), icon_);
+    left += iconSize + spacing;
+    const double sizeWidth = metrics.horizontalAdvance(size_);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(QPointF(right - sizeWidth, baseline), size_);
+    right -= sizeWidth + spacing;
+    const double kindWidth = std::min(metrics.horizontalAdvance(kind_), std::max(0.0, (right - left) / 2));
+    painter.setPen(secondary);
+    painter.drawText(QPointF(right - kindWidth, baseline),
+                     metrics.elidedText(kind_, Qt::ElideRight, kindWidth));
+    right -= kindWidth + spacing;
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(QPointF(left, baseline),
+                     metrics.elidedText(path_, Qt::ElideMiddle, std::max(0.0, right - left)));
 }
 
 } // namespace quill

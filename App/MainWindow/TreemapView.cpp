@@ -197,6 +197,7 @@ void TreemapView::setInputs(TreemapInputs inputs) {
         hovered_.reset();
         hoverPoint_.reset();
         hoverIsAggregate_ = false;
+        hoverRegion_ = QRegion();
         render = true;
     } else if (inputs.revision != revision_ || inputs.root != root_) {
         render = true;
@@ -265,6 +266,8 @@ void TreemapView::startRender(std::shared_ptr<const RenderJob> job) {
         auto result = std::make_shared<RenderedTreemap>();
         result->layout = TreemapLayout(job->tree, job->root, job->setup.parameters, job->pixelSize);
         result->image = TreemapRenderer::render(result->layout, job->tree, *job->types, job->setup.style);
+        // The screen's own format, so painting is a plain copy and not a conversion every time.
+        if (result->image) result->image->convertTo(QImage::Format_RGB32);
         return Done(result, job);
     }));
 }
@@ -410,7 +413,10 @@ void TreemapView::mouseMoveEvent(QMouseEvent* event) {
         hovered_ = node;
         model_->setHoveredNode(node);
     }
-    update();
+    // Only the hover outline and the tooltip change: repaint where they were and where they are.
+    const QRegion now = hoverRegion();
+    update(hoverRegion_ | now);
+    hoverRegion_ = now;
 }
 
 void TreemapView::leaveEvent(QEvent* event) {
@@ -418,7 +424,8 @@ void TreemapView::leaveEvent(QEvent* event) {
     hovered_.reset();
     hoverPoint_.reset();
     model_->setHoveredNode(std::nullopt);
-    update();
+    update(hoverRegion_);
+    hoverRegion_ = QRegion();
 }
 
 void TreemapView::wheelEvent(QWheelEvent* event) {
@@ -474,8 +481,15 @@ void TreemapView::paintEvent(QPaintEvent*) {
         drawPlaceholder(painter);
         return;
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(rect()), *rendered_->image);
+    const QImage& image = *rendered_->image;
+    if (image.size() == size() * devicePixelRatioF()) {
+        // At the size it was made for the picture is a plain copy.
+        painter.drawImage(QRectF(rect()), image, QRectF(image.rect()));
+    } else {
+        // Stretched while a resize waits for its render.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(rect()), image);
+    }
     if (transition_) {
         const double e = animation_->currentValue().toDouble();
         const QRectF& from = transition_->from;
@@ -494,15 +508,35 @@ void TreemapView::paintEvent(QPaintEvent*) {
     drawHoverTooltip(painter);
 }
 
-void TreemapView::drawHoverOutline(QPainter& painter) const {
-    if (!hovered_ || !hoverPoint_ || (selection_ && *selection_ == *hovered_)) return;
+std::optional<QRectF> TreemapView::hoverOutlineRect() const {
+    if (!rendered_ || !tree_ || !hovered_ || !hoverPoint_ || (selection_ && *selection_ == *hovered_))
+        return {};
+    if (*hovered_ >= tree_->nodeCount()) return {};
     const TreemapLayout& layout = rendered_->layout;
     const auto cell = hoverIsAggregate_ ? layout.rectAtPoint(layoutPoint(*hoverPoint_))
                                         : layout.rectOfNode(*hovered_, *tree_);
+    if (!cell) return {};
+    return viewRect(*cell);
+}
+
+void TreemapView::drawHoverOutline(QPainter& painter) const {
+    const auto cell = hoverOutlineRect();
     if (!cell) return;
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.5), 1));
-    painter.drawRect(viewRect(*cell).adjusted(0.5, 0.5, -0.5, -0.5));
+    QPen pen(QColor::fromRgbF(1, 1, 1, 0.5), 1);
+    pen.setCosmetic(true); // the quick path for one-pixel lines
+    painter.setPen(pen);
+    painter.drawRect(cell->adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+QRegion TreemapView::hoverRegion() const {
+    QRegion region;
+    if (const auto cell = hoverOutlineRect()) {
+        const QRect outer = cell->toAlignedRect().adjusted(-1, -1, 1, 1);
+        region = QRegion(outer).subtracted(QRegion(outer.adjusted(3, 3, -3, -3)));
+    }
+    if (const auto tooltip = tooltipLayout()) region |= tooltip->at.toAlignedRect().adjusted(-1, -1, 1, 1);
+    return region;
 }
 
 void TreemapView::drawSelectionOutline(QPainter& painter) const {
@@ -511,7 +545,9 @@ void TreemapView::drawSelectionOutline(QPainter& painter) const {
     if (!cell) return;
     const QRectF inner = viewRect(*cell).adjusted(1, 1, -1, -1);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.6), 1));
+    QPen shade(QColor::fromRgbF(0, 0, 0, 0.6), 1);
+    shade.setCosmetic(true);
+    painter.setPen(shade);
     painter.drawRect(inner.adjusted(-1, -1, 1, 1));
     painter.setPen(QPen(Qt::white, 2));
     painter.drawRect(inner);
@@ -535,20 +571,45 @@ std::pair<QString, QString> TreemapView::tooltipTexts() const {
     return {title, details.join(QStringLiteral(" · "))};
 }
 
-void TreemapView::drawHoverTooltip(QPainter& painter) const {
-    if (!hovered_ || !hoverPoint_) return;
-    const auto [title, details] = tooltipTexts();
-    const QFont titleFont = tooltipTitleFont(font());
-    const QFont detailsFont = tooltipDetailsFont(font());
-    const WrappedTitle wrapped = wrapTitle(title, titleFont);
-    const QFontMetricsF detailsMetrics(detailsFont);
-    const double detailsWidth = detailsMetrics.horizontalAdvance(details);
-    const double detailsHeight = detailsMetrics.height();
-    const double w = std::min(std::max(wrapped.width, detailsWidth), tooltipTextWidth);
-    const QSizeF box(w + 16, wrapped.height + detailsHeight + 18);
-    const QPointF origin = treemapTooltipOrigin(*hoverPoint_, box, QSizeF(size()));
-    const QRectF boxRect(origin, box);
+std::optional<TreemapView::TooltipLayout> TreemapView::tooltipLayout() const {
+    if (!rendered_ || !tree_ || !hovered_ || !hoverPoint_ || transition_) return {};
+    // Texts and their shaping depend on the cell only; moving within it only moves the box.
+    if (!tooltip_ || tooltip_->node != *hovered_ || tooltip_->aggregate != hoverIsAggregate_ ||
+        tooltip_->scanID != scanID_ || tooltip_->revision != revision_) {
+        const auto [title, details] = tooltipTexts();
+        TooltipLayout layout;
+        layout.node = *hovered_;
+        layout.aggregate = hoverIsAggregate_;
+        layout.scanID = scanID_;
+        layout.revision = revision_;
+        const QFont titleFont = tooltipTitleFont(font());
+        const QFont detailsFont = tooltipDetailsFont(font());
+        const WrappedTitle wrapped = wrapTitle(title, titleFont);
+        for (const QString& line : wrapped.lines) {
+            QStaticText text(line);
+            text.setTextFormat(Qt::PlainText);
+            text.prepare(QTransform(), titleFont);
+            layout.titleLines.push_back(text);
+        }
+        layout.titleLineHeight = QFontMetricsF(titleFont).lineSpacing();
+        layout.titleHeight = wrapped.height;
+        layout.details = QStaticText(details);
+        layout.details.setTextFormat(Qt::PlainText);
+        layout.details.prepare(QTransform(), detailsFont);
+        const QFontMetricsF detailsMetrics(detailsFont);
+        const double w =
+            std::min(std::max(wrapped.width, detailsMetrics.horizontalAdvance(details)), tooltipTextWidth);
+        layout.box = QSizeF(w + 16, wrapped.height + detailsMetrics.height() + 18);
+        tooltip_ = std::move(layout);
+    }
+    tooltip_->at = QRectF(treemapTooltipOrigin(*hoverPoint_, tooltip_->box, QSizeF(size())), tooltip_->box);
+    return tooltip_;
+}
 
+void TreemapView::drawHoverTooltip(QPainter& painter) const {
+    const auto tooltip = tooltipLayout();
+    if (!tooltip) return;
+    const QRectF& boxRect = tooltip->at;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
@@ -557,18 +618,17 @@ void TreemapView::drawHoverTooltip(QPainter& painter) const {
     painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.15), 1));
     painter.drawPath(path);
 
-    painter.setFont(titleFont);
+    painter.setFont(tooltipTitleFont(font()));
     painter.setPen(Qt::white);
-    const QFontMetricsF titleMetrics(titleFont);
     double y = boxRect.y() + 8;
-    for (const QString& line : wrapped.lines) {
-        painter.drawText(QPointF(boxRect.x() + 8, y + titleMetrics.ascent()), line);
-        y += titleMetrics.lineSpacing();
+    for (const QStaticText& line : tooltip->titleLines) {
+        painter.drawStaticText(QPointF(boxRect.x() + 8, y), line);
+        y += tooltip->titleLineHeight;
     }
-    painter.setFont(detailsFont);
+    painter.setFont(tooltipDetailsFont(font()));
     painter.setPen(QColor::fromRgbF(1, 1, 1, 0.75));
-    painter.drawText(QPointF(boxRect.x() + 8, boxRect.y() + 8 + wrapped.height + 2 + detailsMetrics.ascent()),
-                     details);
+    painter.drawStaticText(QPointF(boxRect.x() + 8, boxRect.y() + 8 + tooltip->titleHeight + 2),
+                           tooltip->details);
     painter.restore();
 }
 

@@ -6,10 +6,14 @@
 #include "Treemap/TreemapLayout.h"
 #include "Treemap/TreemapStyle.h"
 
+#include <QFont>
 #include <QImage>
 #include <QMenu>
 #include <QPointer>
 #include <QRectF>
+#include <QRegion>
+#include <QStaticText>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -126,6 +130,23 @@ class TreemapView : public QWidget {
     void zoomIn(QPointF viewPoint);
     void magnify(double delta, QPointF viewPoint);
     void smartMagnify(QPointF viewPoint);
+    // The tooltip of one hovered cell, measured once: its texts ready to draw and its box size.
+    struct TooltipLayout {
+        NodeId node = -1;
+        bool aggregate = false;
+        int64_t scanID = -1;
+        int64_t revision = -1;
+        std::vector<QStaticText> titleLines;
+        double titleLineHeight = 0;
+        double titleHeight = 0;
+        QStaticText details;
+        QSizeF box;
+        QRectF at; // the box beside the pointer
+    };
+    std::optional<QRectF> hoverOutlineRect() const;
+    std::optional<TooltipLayout> tooltipLayout() const;
+    // Where the hover outline and the tooltip are drawn now.
+    QRegion hoverRegion() const;
     void drawHoverOutline(QPainter& painter) const;
     void drawSelectionOutline(QPainter& painter) const;
     void drawHoverTooltip(QPainter& painter) const;
@@ -147,6 +168,8 @@ class TreemapView : public QWidget {
     std::shared_ptr<const RenderJob> waitingJob_;
     std::optional<NodeId> hovered_;
     std::optional<QPointF> hoverPoint_;
+    QRegion hoverRegion_; // what the last hover repaint covered
+    mutable std::optional<TooltipLayout> tooltip_;
     bool hoverIsAggregate_ = false;
     double magnification_ = 0;
     std::optional<PendingZoom> pendingZoom_;

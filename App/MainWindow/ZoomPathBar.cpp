@@ -5,6 +5,7 @@
 #include "App/Widgets/Support.h"
 #include "Treemap/TreemapRenderer.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
@@ -93,6 +94,12 @@ QSize ZoomPathBar::sizeHint() const {
 
 QSize ZoomPathBar::minimumSizeHint() const {
     return {0, content_->sizeHint().height()};
+}
+
+void ZoomPathBar::changeEvent(QEvent* event) {
+    QScrollArea::changeEvent(event);
+    // Chevrons and the size are drawn in tones of the look that was current.
+    if (event->type() == QEvent::PaletteChange) rebuild();
 }
 
 void ZoomPathBar::wheelEvent(QWheelEvent* event) {

@@ -32,6 +32,7 @@ class ZoomPathBar : public QScrollArea {
 
   protected:
     void wheelEvent(QWheelEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     AppModel* model_;
