@@ -70,7 +70,10 @@ ScanProgressView::ScanProgressView(AppModel* model, std::string rootPath,
     titleFont.setBold(true);
     title_->setFont(titleFont);
     title_->setAlignment(Qt::AlignCenter);
-    title_->setText(scanningTitle(pathDisplayName(rootPath_)));
+    // A long name is shortened in the middle rather than widening the window.
+    title_->setText(
+        scanningTitle(QFontMetrics(titleFont).elidedText(pathDisplayName(rootPath_), Qt::ElideMiddle, 600)));
+    title_->setToolTip(pathDisplayName(rootPath_));
     column->addWidget(title_, 0, Qt::AlignHCenter);
 
     // The UI font's digits are all one width, so the counters do not jitter as they change.

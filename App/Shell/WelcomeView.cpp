@@ -172,7 +172,15 @@ WelcomeView::WelcomeView(AppModel* model, WelcomePurpose purpose, QWidget* paren
 void WelcomeView::rebuild() {
     const bool access = model_->hasFullDiskAccess();
     const WelcomeChoices choices = welcomeChoices(purpose_, access);
-    title_->setText(choices.title);
+    if (purpose_.kind == WelcomePurpose::Kind::beforeScan) {
+        // The folder's name is shortened in the middle to fit the sheet's width.
+        const QString name = pathDisplayName(purpose_.path);
+        title_->setText(tr("Before scanning %1")
+                            .arg(QFontMetrics(title_->font()).elidedText(name, Qt::ElideMiddle, 380)));
+        title_->setToolTip(name);
+    } else {
+        title_->setText(choices.title);
+    }
 
     delete access_;
     access_ = new QWidget(this);

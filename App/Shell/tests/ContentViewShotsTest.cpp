@@ -49,6 +49,7 @@ class Shots : public ::testing::Test {
         resetSettings();
         appSettings().setValue("didCompleteWelcome", true);
         folder.write("Projects/notes.txt", "x");
+        folder.write(longName + "/x", "x");
     }
     void TearDown() override { applyAppearance(AppAppearance::system); }
 
@@ -72,6 +73,8 @@ class Shots : public ::testing::Test {
     }
     QString dir;
     TempDir folder;
+    // Not UTF-8, and longer than any window.
+    const std::string longName = std::string("Caf\xE9 ") + std::string(120, 'w') + " end";
 };
 
 TEST_F(Shots, Screens) {
@@ -92,7 +95,7 @@ TEST_F(Shots, Screens) {
                              "QuillWidgets_autogen/include/very/deep/folder");
             for (int i = 0; i < 3120; ++i)
                 progress->record(0, 0, "/home/me/Projects/quillstead/build/release/App/Widgets");
-            auto* view = new ScanProgressView(&model, "/", progress,
+            auto* view = new ScanProgressView(&model, folder / longName, progress,
                                               {QDateTime::currentDateTime().addSecs(-83), 120 * GB});
             auto w = window(model, view);
             save(w.get(), "progress" + suffix);
@@ -111,7 +114,7 @@ TEST_F(Shots, Screens) {
             auto w = window(model, new StartView(&model, [] { return fixtureVolumes(); }));
             for (auto [purpose, access, name] :
                  {std::tuple{WelcomePurpose::welcome(), true, "welcome"},
-                  std::tuple{WelcomePurpose::beforeScan(folder / "Projects"), false, "before-scan"}}) {
+                  std::tuple{WelcomePurpose::beforeScan(folder / longName), false, "before-scan"}}) {
                 AppModel::Services services = testServices(folder.path());
                 services.fullDiskAccessProbe = [access = access] { return access; };
                 AppModel sheetModel(services);
