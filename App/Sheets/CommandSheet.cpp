@@ -7,17 +7,102 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 namespace quill {
 
 namespace {
 
 constexpr int sheetWidth = 620;
+constexpr qsizetype longestParagraph = 1000;
+
+} // namespace
+
+// The output pane. Qt lays a paragraph out whole on every change, so one endless line of
+// output would cost more with every append; the pane breaks its paragraphs after
+// `longestParagraph` units itself and takes those breaks out of what is copied. A carriage
+// return ends a line, as the document would make it anyway.
+class OutputPane : public QPlainTextEdit {
+  public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+    void appendText(const QString& text) {
+        QTextCursor cursor(document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(withBreaks(text));
+    }
+    void replaceText(const QString& text) {
+        breaks_.clear();
+        length_ = 0;
+        lineLength_ = 0;
+        afterReturn_ = false;
+        setPlainText(withBreaks(text));
+    }
+    QString shownText() const { return withoutBreaks(0, document()->toPlainText()); }
+
+  protected:
+    QMimeData* createMimeDataFromSelection() const override {
+        QTextCursor selection = textCursor();
+        QString text = selection.selectedText();
+        text.replace(QChar::ParagraphSeparator, '\n');
+        auto* data = new QMimeData;
+        data->setText(withoutBreaks(selection.selectionStart(), text));
+        return data;
+    }
+
+  private:
+    QString withBreaks(const QString& text) {
+        QString shown;
+        shown.reserve(text.size() + text.size() / longestParagraph + 1);
+        for (QChar c : text) {
+            if (c == '\n' && afterReturn_) {
+                afterReturn_ = false;
+                continue;
+            }
+            afterReturn_ = c == '\r';
+            if (c == '\r') c = '\n';
+            if (c == '\n') {
+                lineLength_ = 0;
+            } else if (lineLength_ >= longestParagraph && !c.isLowSurrogate() && !c.isMark()) {
+                breaks_.push_back(length_ + shown.size());
+                shown += '\n';
+                lineLength_ = 0;
+            }
+            if (c != '\n') ++lineLength_;
+            shown += c;
+        }
+        length_ += shown.size();
+        return shown;
+    }
+    // `text` starts at document position `from`.
+    QString withoutBreaks(qsizetype from, const QString& text) const {
+        QString plain;
+        plain.reserve(text.size());
+        auto next = std::lower_bound(breaks_.begin(), breaks_.end(), from);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (next != breaks_.end() && *next == from + i) {
+                ++next;
+                continue;
+            }
+            plain += text.at(i);
+        }
+        return plain;
+    }
+
+    std::vector<qsizetype> breaks_; // document positions of the pane's own breaks
+    qsizetype length_ = 0;
+    qsizetype lineLength_ = 0;
+    bool afterReturn_ = false;
+};
+
+namespace {
 constexpr int runningMinimumHeight = 420;
 
 QPushButton* makeButton(const QString& text, QWidget* parent) {
@@ -99,7 +184,7 @@ CommandSheet::CommandSheet(AppModel* model, PendingCommand command, QWidget* par
     outputPane_ = new RoundedBox([](const QPalette&) { return QColor(0, 0, 0, 15); }, 6, this);
     auto* paneLayout = new QVBoxLayout(outputPane_);
     paneLayout->setContentsMargins(0, 0, 0, 0);
-    outputView_ = new QPlainTextEdit(outputPane_);
+    outputView_ = new OutputPane(outputPane_);
     outputView_->setObjectName("output");
     outputView_->setReadOnly(true);
     outputView_->setUndoRedoEnabled(false); // output only grows; an undo stack would keep it all
@@ -185,6 +270,10 @@ QString CommandSheet::statusText(const Status& status) {
     return {};
 }
 
+QString CommandSheet::shownOutput() const {
+    return outputView_->shownText();
+}
+
 QString CommandSheet::statusText() const {
     return statusText(status_);
 }
@@ -238,15 +327,12 @@ void CommandSheet::appendOutput(const QString& chunk) {
     switch (output_.append(chunk)) {
     case CommandOutput::Change::none:
         return;
-    case CommandOutput::Change::appended: {
-        // Only the new text goes into the view; its own cursor and selection stay.
-        QTextCursor cursor(outputView_->document());
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(chunk);
+    // Only the new text goes into the view; its own cursor and selection stay.
+    case CommandOutput::Change::appended:
+        outputView_->appendText(chunk);
         break;
-    }
     case CommandOutput::Change::replaced:
-        outputView_->setPlainText(output_.text());
+        outputView_->replaceText(output_.text());
         break;
     }
     QScrollBar* scroll = outputView_->verticalScrollBar();

@@ -9,12 +9,12 @@
 #include <memory>
 
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace quill {
 
 class IndeterminateBar;
+class OutputPane;
 class RoundedBox;
 
 // The sheet that runs one rule command: it shows the command and what it does, previews or
@@ -48,6 +48,7 @@ class CommandSheet : public QDialog {
     // Texts shown now (tests read them).
     QString titleText() const;
     QString statusText() const;
+    QString shownOutput() const; // the output pane's text as the user would copy it
 
     // The status line of a status, as the user reads it.
     static QString statusText(const Status& status);
@@ -83,7 +84,7 @@ class CommandSheet : public QDialog {
     QLabel* adminText_ = nullptr;
     QLabel* previewNote_ = nullptr;
     RoundedBox* outputPane_ = nullptr;
-    QPlainTextEdit* outputView_ = nullptr;
+    OutputPane* outputView_ = nullptr;
     QLabel* statusIcon_ = nullptr;
     IndeterminateBar* spinner_ = nullptr;
     QLabel* statusLabel_ = nullptr;

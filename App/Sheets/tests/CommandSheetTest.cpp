@@ -3,6 +3,8 @@
 #include "App/Model/tests/CleanupRunFixture.h"
 #include "App/Model/tests/ModelFixture.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -75,9 +77,7 @@ class CommandSheetTest : public ::testing::Test {
             if (found->text() == text && !found->isHidden()) return found;
         return nullptr;
     }
-    static QString shownOutput(CommandSheet& s) {
-        return s.findChild<QPlainTextEdit*>("output")->toPlainText();
-    }
+    static QString shownOutput(CommandSheet& s) { return s.shownOutput(); }
 
     TempDir home;
     TempDir folder;
@@ -364,6 +364,11 @@ TEST_F(CommandSheetTest, OutputIsCappedAsItStreamsAndTheViewShowsTheSameText) {
         }
         EXPECT_EQ(graphemes(shown), s->output().characterCount());
         EXPECT_EQ(shownOutput(*s), shown);
+        // The pane breaks endless lines for its own layout; a copy has none of those breaks.
+        auto* pane = s->findChild<QPlainTextEdit*>("output");
+        pane->selectAll();
+        pane->copy();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), shown);
     }
 }
 
