@@ -471,14 +471,22 @@ void CleanupView::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    QDialog::closeEvent(event);
+    if (isVisible())
+        QDialog::closeEvent(event);
+    else
+        event->accept(); // closed already; the window that shows it lets it go
 }
 
 void CleanupView::done(int result) {
-    if (phase_ == Phase::running) return;
+    if (phase_ == Phase::running || closing_) return;
+    closing_ = true;
     if (confirmation_) confirmation_->close();
-    if (model_) model_->setShowingCleanup(false);
+    QPointer<AppModel> model = model_;
+    QPointer<CleanupView> self(this);
     QDialog::done(result);
+    // Hidden first: whoever watches the field may close the sheet again.
+    if (model) model->setShowingCleanup(false);
+    if (self) closing_ = false;
 }
 
 } // namespace quill

@@ -104,6 +104,7 @@ class CleanupView : public QDialog {
     QPushButton* stopButton_ = nullptr;
     QPushButton* doneButton_ = nullptr;
     QPointer<QMessageBox> confirmation_;
+    bool closing_ = false;
 };
 
 } // namespace quill

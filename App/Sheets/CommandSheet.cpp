@@ -439,15 +439,22 @@ void CommandSheet::reject() {
 
 void CommandSheet::closeEvent(QCloseEvent* event) {
     // The close box always closes; a run under way stops as with Stop.
-    done(Rejected);
+    if (isVisible()) done(Rejected);
     event->accept();
 }
 
 void CommandSheet::done(int result) {
+    if (closing_) return;
+    closing_ = true;
     if (run_) run_->stop();
-    if (model_ && model_->commandToRun() && model_->commandToRun()->id == command_.id)
-        model_->setCommandToRun(std::nullopt);
+    QPointer<AppModel> model = model_;
+    const QUuid id = command_.id;
+    QPointer<CommandSheet> self(this);
     QDialog::done(result);
+    // Hidden first: whoever watches the field may close the sheet again.
+    if (model && model->commandToRun() && model->commandToRun()->id == id)
+        model->setCommandToRun(std::nullopt);
+    if (self) closing_ = false;
 }
 
 } // namespace quill

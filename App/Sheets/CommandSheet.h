@@ -76,6 +76,7 @@ class CommandSheet : public QDialog {
     Status status_;
     CommandOutput output_;
     std::unique_ptr<CommandRun> run_;
+    bool closing_ = false;
 
     QLabel* title_ = nullptr;
     QLabel* explanation_ = nullptr;

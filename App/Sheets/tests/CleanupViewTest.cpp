@@ -205,7 +205,13 @@ TEST_F(CleanupViewTest, StopDuringItemTwoOfFiveWhileNothingElseClosesTheSheet) {
 
     QTest::mouseClick(button(*view, "Show Log"), Qt::LeftButton);
     ASSERT_FALSE(desktop->calls.empty());
+    // The main window closes the sheet when the field goes false.
+    QObject::connect(model.get(), &AppModel::showingCleanupChanged, view.get(), [&] {
+        if (!model->showingCleanup()) view->close();
+    });
+    QSignalSpy finished(view.get(), &QDialog::finished);
     QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(view->isVisible());
     EXPECT_FALSE(model->showingCleanup());
 }

@@ -296,7 +296,13 @@ TEST_F(CommandSheetTest, EscapeClosesOnlyWhereCancelIsOffered) {
     ASSERT_TRUE(ends(*s));
     QTest::keyClick(s.get(), Qt::Key_Escape);
     EXPECT_TRUE(s->isVisible()) << "only Done and Return close an ended run";
+    // The main window closes the sheet of a request that went away.
+    QObject::connect(model.get(), &AppModel::commandToRunChanged, s.get(), [&] {
+        if (!model->commandToRun()) s->close();
+    });
+    QSignalSpy finished(s.get(), &QDialog::finished);
     QTest::keyClick(s.get(), Qt::Key_Return);
+    EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(s->isVisible());
     EXPECT_FALSE(model->commandToRun());
 
