@@ -474,18 +474,23 @@ void TreemapView::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
 }
 
-void TreemapView::paintEvent(QPaintEvent*) {
+void TreemapView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgbF(0.1, 0.1, 0.1));
     if (!rendered_ || !rendered_->image || !tree_) {
+        painter.fillRect(rect(), QColor::fromRgbF(0.1, 0.1, 0.1));
         drawPlaceholder(painter);
         return;
     }
     const QImage& image = *rendered_->image;
-    if (image.size() == size() * devicePixelRatioF()) {
-        // At the size it was made for the picture is a plain copy.
-        painter.drawImage(QRectF(rect()), image, QRectF(image.rect()));
+    const double dpr = devicePixelRatioF();
+    if (image.size() == size() * dpr) {
+        // At the size it was made for the picture is a plain copy, rect by rect of what needs it
+        // (a copy clipped to a many-rect region is many times slower).
+        for (const QRect& r : event->region())
+            painter.drawImage(QRectF(r), image,
+                              QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
     } else {
+        painter.fillRect(rect(), QColor::fromRgbF(0.1, 0.1, 0.1));
         // Stretched while a resize waits for its render.
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRectF(rect()), image);
@@ -611,6 +616,7 @@ void TreemapView::drawHoverTooltip(QPainter& painter) const {
     if (!tooltip) return;
     const QRectF& boxRect = tooltip->at;
     painter.save();
+    painter.setClipRect(boxRect.toAlignedRect().adjusted(-1, -1, 1, 1), Qt::IntersectClip);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(boxRect.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);

@@ -11,6 +11,7 @@
 
 #include "App/MainWindow/InspectorView.h"
 #include "App/MainWindow/MainView.h"
+#include "App/MainWindow/StatusBar.h"
 #include "App/MainWindow/TreemapView.h"
 #include "App/Model/AppModel.h"
 #include "App/Model/Settings.h"
@@ -198,6 +199,24 @@ int main(int argc, char** argv) {
     }
 
     if (qEnvironmentVariableIsSet("QUILL_BENCH_DETAIL")) {
+        {
+            QObject::disconnect(&model, &AppModel::hoveredNodeChanged, window.view->statusBar(), nullptr);
+            std::vector<double> canvasOnly;
+            for (int i = 0; i < 400; ++i) {
+                const QPoint at((i * 37) % std::max(1, canvas->width()),
+                                (i * 53) % std::max(1, canvas->height()));
+                QElapsedTimer t;
+                t.start();
+                QMouseEvent move(QEvent::MouseMove, QPointF(at), canvas->mapToGlobal(QPointF(at)),
+                                 Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(canvas, &move);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+                canvasOnly.push_back(t.nsecsElapsed() / 1e3);
+            }
+            std::fprintf(stderr, "hover without the status bar %.1f us\n", median(canvasOnly));
+            QObject::connect(&model, &AppModel::hoveredNodeChanged, window.view->statusBar(),
+                             &StatusBar::refresh);
+        }
         std::vector<double> moves, paints;
         for (int i = 0; i < 400; ++i) {
             const QPoint at((i * 37) % std::max(1, canvas->width()),
