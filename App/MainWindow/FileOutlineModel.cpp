@@ -3,14 +3,15 @@
 #include "App/Widgets/Appearance.h"
 #include "App/Widgets/Support.h"
 
-#include <QCollator>
 #include <QDateTime>
 #include <QFont>
 #include <QLocale>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <thread>
+#include <unicode/ucol.h>
 
 namespace quill {
 
@@ -21,40 +22,127 @@ std::atomic<int64_t> sortThreshold{20'000};
 // Keys of many names are made by several workers, each with a collator of its own.
 constexpr size_t parallelKeysFrom = 20'000;
 
-QCollator nameCollator() {
-    QCollator collator{QLocale()};
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    return collator;
+// The name order of the file manager: the user's locale, case ignored, digits by their value.
+// The C locale has no collation of its own, so a system without a locale sorts as English does.
+std::string collationLocale() {
+    const QLocale locale;
+    if (locale.language() == QLocale::C) return "en_US";
+    return locale.name().toStdString();
 }
+
+struct Collator {
+    UCollator* collator = nullptr;
+    explicit Collator(const std::string& locale) {
+        UErrorCode status = U_ZERO_ERROR;
+        collator = ucol_open(locale.c_str(), &status);
+        if (U_FAILURE(status)) {
+            status = U_ZERO_ERROR;
+            collator = ucol_open("", &status);
+        }
+        if (!collator) return;
+        ucol_setStrength(collator, UCOL_SECONDARY);
+        status = U_ZERO_ERROR;
+        ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+    }
+    ~Collator() {
+        if (collator) ucol_close(collator);
+    }
+    Collator(const Collator&) = delete;
+    Collator& operator=(const Collator&) = delete;
+
+    // Appends the key of a name and its terminating zero.
+    void append(const std::string& name, std::vector<char>& out) const {
+        const QString text = QString::fromStdString(name);
+        const auto* chars = reinterpret_cast<const UChar*>(text.utf16());
+        const int32_t length = static_cast<int32_t>(text.size());
+        const size_t start = out.size();
+        out.resize(start + 64);
+        int32_t needed = collator ? ucol_getSortKey(collator, chars, length,
+                                                    reinterpret_cast<uint8_t*>(out.data() + start), 64)
+                                  : 1;
+        if (needed > 64) {
+            out.resize(start + static_cast<size_t>(needed));
+            needed = ucol_getSortKey(collator, chars, length, reinterpret_cast<uint8_t*>(out.data() + start),
+                                     needed);
+        }
+        if (needed <= 0) {
+            needed = 1;
+            out[start] = 0;
+        }
+        out.resize(start + static_cast<size_t>(needed)); // the key's own zero included
+    }
+};
 
 std::shared_ptr<const OutlineNameKeys> makeNameKeys(const FileTree& tree,
                                                     const FileTree::Children& children) {
-    auto keys = std::make_shared<OutlineNameKeys>();
     const size_t count = static_cast<size_t>(children.size());
     size_t workers = 1;
     if (count >= parallelKeysFrom) workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16);
-    keys->chunkSize = std::max<size_t>(1, (count + workers - 1) / workers);
-    keys->chunks.resize(workers);
-    auto fill = [&](size_t chunk) {
-        QCollator collator = nameCollator();
-        const size_t begin = chunk * keys->chunkSize;
-        const size_t end = std::min(count, begin + keys->chunkSize);
-        std::vector<QCollatorSortKey>& out = keys->chunks[chunk];
-        out.reserve(end > begin ? end - begin : 0);
-        for (size_t i = begin; i < end; ++i)
-            out.push_back(
-                collator.sortKey(QString::fromStdString(tree.name(children[static_cast<NodeId>(i)]))));
+    const size_t chunkSize = std::max<size_t>(1, (count + workers - 1) / workers);
+    const std::string locale = collationLocale();
+    struct Chunk {
+        std::vector<char> bytes;
+        std::vector<size_t> offsets;
+    };
+    std::vector<Chunk> chunks(workers);
+    auto fill = [&](size_t index) {
+        Collator collator(locale);
+        Chunk& chunk = chunks[index];
+        const size_t begin = index * chunkSize;
+        const size_t end = std::min(count, begin + chunkSize);
+        if (end <= begin) return;
+        chunk.offsets.reserve(end - begin);
+        chunk.bytes.reserve((end - begin) * 24);
+        for (size_t i = begin; i < end; ++i) {
+            chunk.offsets.push_back(chunk.bytes.size());
+            collator.append(tree.name(children[static_cast<NodeId>(i)]), chunk.bytes);
+        }
     };
     if (workers == 1) {
         fill(0);
     } else {
         std::vector<std::thread> threads;
-        for (size_t chunk = 1; chunk < workers; ++chunk)
-            threads.emplace_back(fill, chunk);
+        for (size_t index = 1; index < workers; ++index)
+            threads.emplace_back(fill, index);
         fill(0);
         for (std::thread& thread : threads)
             thread.join();
+    }
+    auto keys = std::make_shared<OutlineNameKeys>();
+    size_t total = 0;
+    for (const Chunk& chunk : chunks)
+        total += chunk.bytes.size();
+    keys->bytes.reserve(total + 8);
+    keys->offsets.reserve(count);
+    for (const Chunk& chunk : chunks) {
+        const size_t base = keys->bytes.size();
+        for (size_t offset : chunk.offsets)
+            keys->offsets.push_back(base + offset);
+        keys->bytes.insert(keys->bytes.end(), chunk.bytes.begin(), chunk.bytes.end());
+    }
+    // The bytes every key shares with the first (keys end in a zero, so no key runs past it).
+    size_t shared = count > 0 ? std::strlen(keys->bytes.data()) : 0;
+    for (size_t i = 1; i < count && shared > 0; ++i) {
+        const char* first = keys->bytes.data();
+        const char* key = keys->bytes.data() + keys->offsets[i];
+        size_t same = 0;
+        while (same < shared && first[same] == key[same])
+            ++same;
+        shared = same;
+    }
+    keys->shared = shared;
+    keys->heads.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const char* key = keys->bytes.data() + keys->offsets[i] + shared;
+        bool ended = false;
+        for (uint64_t& word : keys->heads[i]) {
+            word = 0;
+            for (int byte = 0; byte < 8; ++byte) {
+                const uint8_t value = ended ? 0 : static_cast<uint8_t>(*key++);
+                if (value == 0) ended = true;
+                word = (word << 8) | value;
+            }
+        }
     }
     return keys;
 }
@@ -64,6 +152,11 @@ bool isFolderWithChildren(const FileTree& tree, NodeId node) {
 }
 
 } // namespace
+
+int OutlineNameKeys::compare(size_t a, size_t b) const {
+    if (heads[a] != heads[b]) return heads[a] < heads[b] ? -1 : 1;
+    return std::strcmp(bytes.data() + offsets[a] + shared, bytes.data() + offsets[b] + shared);
+}
 
 std::vector<NodeId> sortedOutlineChildren(const FileTree& tree, NodeId folder, int column, bool ascending,
                                           std::shared_ptr<const OutlineNameKeys>& keys) {
@@ -76,10 +169,21 @@ std::vector<NodeId> sortedOutlineChildren(const FileTree& tree, NodeId folder, i
     if (column == FileOutlineModel::nameColumn) {
         if (!keys) keys = makeNameKeys(tree, children);
         const OutlineNameKeys& k = *keys;
-        std::sort(positions.begin(), positions.end(), [&](uint32_t a, uint32_t b) {
-            const int order = k.at(a).compare(k.at(b));
-            return order != 0 ? order < 0 : a < b;
+        // The heads travel with the positions, so most comparisons touch only this array.
+        struct Item {
+            std::array<uint64_t, 2> head;
+            uint32_t position;
+        };
+        std::vector<Item> items(count);
+        for (size_t i = 0; i < count; ++i)
+            items[i] = {k.heads[i], static_cast<uint32_t>(i)};
+        std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+            if (a.head != b.head) return a.head < b.head;
+            const int order = k.compare(a.position, b.position);
+            return order != 0 ? order < 0 : a.position < b.position;
         });
+        for (size_t i = 0; i < count; ++i)
+            positions[i] = items[i].position;
     } else {
         // One number per child, read once; the position breaks ties, so the order is stable.
         std::vector<std::pair<int64_t, uint32_t>> pairs(count);
@@ -306,22 +410,22 @@ void FileOutlineModel::sort(int column, Qt::SortOrder order) {
     if (column == sortColumn_ && ascending == ascending_) return;
     // The share column orders like the size column, so switching between them only flips.
     const auto family = [](int c) { return c == shareColumn ? sizeColumn : c; };
-    const bool sameKey = family(column) == family(sortColumn_);
+    const bool sameKey = family(column) == family(sortColumn_) && !sortInFlight_;
+    const bool reverses = ascending != ascending_;
     sortColumn_ = column;
     ascending_ = ascending;
     ++generation_;
     for (NodeId folder : std::vector<NodeId>(pending_.begin(), pending_.end()))
         startPending(folder);
     if (sameKey) {
-        // A reversed stable sort is the whole list reversed, so nothing needs sorting again.
+        // A reversed stable sort is the whole list reversed, and the same direction under the
+        // same key is the same order, so nothing needs sorting again.
         std::vector<SortDone> done;
-        for (const auto& [folder, state] : folders_) {
-            std::vector<NodeId> reversed(state.order.rbegin(), state.order.rend());
-            if (reversed != state.order) done.push_back({folder, std::move(reversed), state.keys});
-        }
-        // Equal directions under one key give the same order.
-        if (!done.empty()) applyOrders(std::move(done), true);
-        sortInFlight_ = false;
+        for (const auto& [folder, state] : folders_)
+            if (reverses && state.order.size() > 1)
+                done.push_back(
+                    {folder, std::vector<NodeId>(state.order.rbegin(), state.order.rend()), state.keys});
+        applyOrders(std::move(done), true);
         return;
     }
     resortLoaded(true);
@@ -450,7 +554,17 @@ bool FileOutlineModel::canFetchMore(const QModelIndex& parent) const {
 }
 
 void FileOutlineModel::fetchMore(const QModelIndex& parent) {
-    if (canFetchMore(parent)) loadFolder(nodeOf(parent));
+    if (!canFetchMore(parent)) return;
+    // Rows are inserted from the event loop, never inside the caller's own signal handling
+    // (a view or a checker may ask while it is still taking in a reset).
+    const NodeId folder = nodeOf(parent);
+    const int64_t scanID = scanID_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, folder, scanID] {
+            if (scanID == scanID_) loadFolder(folder);
+        },
+        Qt::QueuedConnection);
 }
 
 Qt::ItemFlags FileOutlineModel::flags(const QModelIndex& index) const {

@@ -3,7 +3,7 @@
 #include "App/Model/AppModel.h"
 
 #include <QAbstractItemModel>
-#include <QCollatorSortKey>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,13 +13,16 @@
 
 namespace quill {
 
-// The collation keys of one folder's children, in the folder's tree order.
+// The collation keys of one folder's children, in the folder's tree order: the bytes of each
+// key in one buffer. Names in one folder often begin alike, so each key also keeps the sixteen
+// bytes after the part that all keys share; they decide most comparisons without the buffer.
 struct OutlineNameKeys {
-    std::vector<std::vector<QCollatorSortKey>> chunks; // filled in parallel, one chunk per worker
-    size_t chunkSize = 1;
-    const QCollatorSortKey& at(size_t position) const {
-        return chunks[position / chunkSize][position % chunkSize];
-    }
+    std::vector<char> bytes;                    // every key, each ending in a zero byte
+    std::vector<size_t> offsets;                // where each child's key begins
+    size_t shared = 0;                          // bytes at the start of every key that are the same in all
+    std::vector<std::array<uint64_t, 2>> heads; // the sixteen bytes after them, big-endian
+    // Orders by the whole key; 0 for keys that are equal.
+    int compare(size_t a, size_t b) const;
 };
 
 // The children of one folder in display order; a pure function, safe on any thread.

@@ -188,6 +188,13 @@ void FileOutlineTree::keyPressEvent(QKeyEvent* event) {
     QTreeView::keyPressEvent(event);
 }
 
+void FileOutlineTree::mousePressEvent(QMouseEvent* event) {
+    // A click on empty space below the rows clears the selection, and with it the model's.
+    if (event->button() == Qt::LeftButton && !indexAt(event->position().toPoint()).isValid())
+        selectionModel()->clearSelection();
+    QTreeView::mousePressEvent(event);
+}
+
 void FileOutlineTree::contextMenuEvent(QContextMenuEvent* event) {
     const QModelIndex index =
         event->reason() == QContextMenuEvent::Keyboard ? currentIndex() : indexAt(event->pos());

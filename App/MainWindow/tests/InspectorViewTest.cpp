@@ -1,0 +1,283 @@
+#include "App/MainWindow/InspectorView.h"
+
+#include "App/MainWindow/tests/FileOutlineFixture.h"
+#include "App/Recommendations/CommandRow.h"
+#include "App/Recommendations/tests/RecommendationsFixture.h"
+#include "App/Widgets/Support.h"
+#include "ScanCore/testing/TempFolder.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace quill {
+namespace {
+
+using namespace quill::testing;
+
+struct Button {
+    QString text;
+    bool enabled;
+    QString toolTip;
+    bool operator==(const Button&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Button& b) {
+    return out << b.text.toStdString() << (b.enabled ? "" : " (off)") << " [" << b.toolTip.toStdString()
+               << "]";
+}
+
+std::vector<Button> buttons(const InspectorView& view) {
+    std::vector<Button> result;
+    for (QToolButton* button : view.content()->findChild<QWidget*>("actions")->findChildren<QToolButton*>())
+        result.push_back({button->text(), button->isEnabled(), button->toolTip()});
+    return result;
+}
+
+QToolButton* button(const InspectorView& view, const QString& text) {
+    for (QToolButton* b : view.content()->findChildren<QToolButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+// Label and value of every row of the facts grid.
+std::vector<std::pair<QString, QString>> facts(const InspectorView& view) {
+    std::vector<std::pair<QString, QString>> rows;
+    auto* grid = qobject_cast<QGridLayout*>(view.content()->findChild<QWidget*>("facts")->layout());
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        auto* label = qobject_cast<QLabel*>(grid->itemAtPosition(row, 0)->widget());
+        auto* value = qobject_cast<QLabel*>(grid->itemAtPosition(row, 1)->widget());
+        rows.emplace_back(label->text(), value->text());
+    }
+    return rows;
+}
+
+QStringList factLabels(const InspectorView& view) {
+    QStringList labels;
+    for (const auto& [label, value] : facts(view))
+        labels << label;
+    return labels;
+}
+
+QString fact(const InspectorView& view, const QString& label) {
+    for (const auto& [l, value] : facts(view))
+        if (l == label) return value;
+    return "<absent>";
+}
+
+QStringList notes(const InspectorView& view) {
+    QStringList texts;
+    if (auto* box = view.content()->findChild<QWidget*>("flagNotes"))
+        for (QWidget* note : box->findChildren<QWidget*>("note"))
+            texts << note->findChildren<QLabel*>().back()->text();
+    return texts;
+}
+
+class InspectorViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override { resetSettings(); }
+};
+
+TEST_F(InspectorViewTest, NothingSelectedShowsOnlyThePlaceholder) {
+    OutlineScan scan;
+    InspectorView view(scan.model.get());
+    EXPECT_FALSE(view.shownNode());
+    EXPECT_EQ(view.content(), nullptr);
+    QStringList texts;
+    for (QLabel* label : view.placeholder()->findChildren<QLabel*>())
+        if (!label->text().isEmpty()) texts << label->text();
+    EXPECT_EQ(texts,
+              (QStringList{"Nothing Selected", "Select a file or folder in the list or the treemap."}));
+    scan.model->select(scan.at("a.bin"));
+    EXPECT_EQ(view.shownNode(), scan.at("a.bin"));
+    scan.model->select(std::nullopt);
+    EXPECT_FALSE(view.shownNode());
+}
+
+TEST_F(InspectorViewTest, FactsAndButtonsFollowTheKindOfNode) {
+    OutlineScan scan;
+    InspectorView view(scan.model.get());
+    const QString add = "Add to Clean Up";
+    const QString collect = "Collect it for removal (Ctrl+Backspace); nothing is removed before you confirm";
+    const std::vector<Button> common{
+        {"Show in File Manager", true, ""}, {"Preview", true, ""}, {"Copy Path", true, ""}};
+    const auto with = [&](std::vector<Button> head, std::vector<Button> tail) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    const Button open{"Open in File Manager", true, ""};
+    const Button zoom{"Zoom Treemap Here", true, ""};
+    const QString rootReason = scan.model->cleanupRefusal(0).value_or(QString());
+    ASSERT_FALSE(rootReason.isEmpty());
+    struct Case {
+        std::string node;
+        QString name;
+        QStringList facts;
+        std::vector<Button> buttons;
+    };
+    const Case cases[] = {
+        // The link's logical size is 0, so the folders above it differ in their two sizes.
+        {"",
+         "quill-outline",
+         {"On disk", "File size", "Files", "Modified", "Path"},
+         with(with({open}, common), {{add, false, rootReason}})},
+        {"a.bin",
+         "a.bin",
+         {"On disk", "Of parent", "Modified", "Path"},
+         with(common, {{add, true, collect}})},
+        {"c",
+         "c",
+         {"On disk", "Of parent", "Files", "Modified", "Path"},
+         with(with({open}, common), {{add, true, collect}, zoom})},
+        {"empty",
+         "empty",
+         {"On disk", "Of parent", "Files", "Modified", "Path"},
+         with(with({open}, common), {{add, true, collect}})},
+        {"link",
+         "link",
+         {"On disk", "File size", "Of parent", "Modified", "Path"},
+         with(common, {{add, true, collect}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.node);
+        scan.model->select(scan.at(c.node));
+        EXPECT_EQ(view.content()->findChild<InspectorText*>("name")->text(), c.name);
+        EXPECT_EQ(factLabels(view), c.facts);
+        EXPECT_EQ(buttons(view), c.buttons);
+        EXPECT_EQ(fact(view, "Path"), QString::fromStdString(scan.model->tree()->path(scan.at(c.node))));
+    }
+    scan.model->select(scan.at("a.bin"));
+    EXPECT_EQ(view.content()->findChild<QLabel*>("kind")->text(),
+              contentTypeDescription(nodeContentType(*scan.model->tree(), scan.at("a.bin"))));
+    EXPECT_EQ(fact(view, "Of parent"), "53.6%");
+    EXPECT_EQ(fact(view, "On disk"), formatByteCount(900));
+    scan.model->select(scan.at("link"));
+    EXPECT_EQ(fact(view, "Modified"), "") << "an unknown date is blank, never 1970";
+    scan.model->select(0);
+    EXPECT_EQ(fact(view, "Files"), "9");
+}
+
+TEST_F(InspectorViewTest, FileSizeRowOnlyWhenTheLogicalSizeDiffers) {
+    TestNode sparse = file("sparse.img", 4096);
+    sparse.logical = 1'000'000;
+    OutlineScan scan(makeTree(outlineRoot, {sparse, file("plain.txt", 4096)}));
+    InspectorView view(scan.model.get());
+    scan.model->select(scan.at("sparse.img"));
+    EXPECT_EQ(fact(view, "On disk"), formatByteCount(4096));
+    EXPECT_EQ(fact(view, "File size"), formatByteCount(1'000'000));
+    scan.model->select(scan.at("plain.txt"));
+    EXPECT_EQ(fact(view, "File size"), "<absent>");
+}
+
+TEST_F(InspectorViewTest, CleanUpAndZoomButtonsChangeWithTheModel) {
+    OutlineScan scan;
+    InspectorView view(scan.model.get());
+    scan.model->select(scan.at("c"));
+    QTest::mouseClick(button(view, "Add to Clean Up"), Qt::LeftButton);
+    ASSERT_EQ(scan.model->basket().size(), 1u);
+    ASSERT_NE(button(view, "Remove from Clean Up"), nullptr);
+    scan.model->select(scan.at("c/c.txt"));
+    QToolButton* above = button(view, "Folder Above Is in Clean Up");
+    ASSERT_NE(above, nullptr);
+    EXPECT_FALSE(above->isEnabled());
+    EXPECT_TRUE(above->toolTip().isEmpty());
+    scan.model->select(scan.at("c"));
+    QTest::mouseClick(button(view, "Remove from Clean Up"), Qt::LeftButton);
+    QApplication::processEvents(); // the pressed button's old content goes later
+    EXPECT_TRUE(scan.model->basket().empty());
+    ASSERT_NE(button(view, "Add to Clean Up"), nullptr);
+
+    QTest::mouseClick(button(view, "Zoom Treemap Here"), Qt::LeftButton);
+    EXPECT_EQ(scan.model->treemapRoot(), scan.at("c"));
+    EXPECT_EQ(button(view, "Zoom Treemap Here"), nullptr) << "the root itself cannot be zoomed into";
+
+    QTest::mouseClick(button(view, "Copy Path"), Qt::LeftButton);
+    ASSERT_FALSE(scan.desktop->calls.empty());
+    EXPECT_EQ(scan.desktop->calls.back().text, QString::fromStdString(outlineRoot + "/c"));
+}
+
+TEST_F(InspectorViewTest, OneNotePerFlagOfTheNode) {
+    OutlineScan scan(flaggedTree());
+    InspectorView view(scan.model.get());
+    struct Case {
+        std::string node;
+        QStringList notes;
+    };
+    const Case cases[] = {
+        {"locked", {scan.model->unreadableExplanation()}},
+        {"mnt", {"Another volume is mounted here. Its contents are not counted."}},
+        {"skipped", {"Excluded from the scan."}},
+        {"packed", {"Compressed by the file system."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.node);
+        scan.model->select(scan.at(c.node));
+        EXPECT_EQ(notes(view), c.notes);
+    }
+    EXPECT_EQ(fact(view, "File size"), formatByteCount(9000)) << "the compressed file's logical size";
+    scan.model->select(scan.at("plain"));
+    EXPECT_EQ(view.content()->findChild<QWidget*>("flagNotes"), nullptr) << "no flags, no notes and no room";
+}
+
+TEST_F(InspectorViewTest, FurtherHardLinksAddNoSize) {
+    TempDir folder;
+    folder.write("data/original.bin", std::string(40'000, 'h'));
+    ASSERT_EQ(::link((folder / "data/original.bin").c_str(), (folder / "data/second.bin").c_str()), 0);
+    AppModel model(testServices(testHome().toStdString()));
+    model.startScan(folder.path());
+    ASSERT_TRUE(waitUntil([&] { return model.phase().is(AppModel::Phase::Kind::ready); }));
+    InspectorView view(&model);
+
+    const NodeId original = nodeAt(model, (folder / "data/original.bin"));
+    const NodeId second = nodeAt(model, (folder / "data/second.bin"));
+    const NodeId duplicate =
+        model.tree()->flags(original).contains(NodeFlags::hardLinkDuplicate) ? original : second;
+    model.select(duplicate);
+    EXPECT_EQ(notes(view),
+              QStringList{"A further hard link to a file counted elsewhere, so it adds no size here."});
+    EXPECT_EQ(fact(view, "On disk"), formatByteCount(0));
+    EXPECT_EQ(fact(view, "File size"), "<absent>");
+    model.select(duplicate == original ? second : original);
+    EXPECT_EQ(view.content()->findChild<QWidget*>("flagNotes"), nullptr) << "no flags, no notes and no room";
+}
+
+TEST_F(InspectorViewTest, KnowledgeOfTheNodeItselfOrOfTheFolderAboveIt) {
+    freshSettings();
+    FixtureHome fixture;
+    auto model = makeModel(fixture);
+    ASSERT_TRUE(scanAndAnalyse(*model, fixture.home.path()));
+    InspectorView view(model.get());
+    const NodeId modules = nodeAt(*model, fixture.path("work/app1/node_modules"));
+    const Finding* finding = model->knowledge()->finding(modules);
+    ASSERT_TRUE(finding);
+
+    model->select(modules);
+    QWidget* box = view.content()->findChild<QWidget*>("knowledge");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->findChild<QLabel*>("findingTitle")->text(), QString::fromStdString(finding->title()));
+    EXPECT_EQ(box->findChild<QLabel*>("summary")->text(), QString::fromStdString(finding->summary()));
+    EXPECT_EQ(box->findChildren<CommandRow*>().size(), qsizetype(finding->commands().size()));
+    EXPECT_EQ(box->findChildren<QWidget*>("issue").size(), qsizetype(finding->issues.size()));
+    EXPECT_EQ(box->findChild<QToolButton*>("insideLink"), nullptr);
+
+    model->select(nodeAt(*model, fixture.path("work/app1/node_modules/left-pad/index.js")));
+    box = view.content()->findChild<QWidget*>("knowledge");
+    ASSERT_NE(box, nullptr);
+    QToolButton* link = box->findChild<QToolButton*>("insideLink");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->text(), escapedMnemonic("Inside " + QString::fromStdString(finding->title())));
+    EXPECT_EQ(link->toolTip(), "Select " + QString::fromStdString(fixture.path("work/app1/node_modules")));
+    EXPECT_EQ(box->findChild<QLabel*>("findingTitle"), nullptr);
+    EXPECT_TRUE(box->findChildren<CommandRow*>().isEmpty()) << "commands belong to the folder's own view";
+    EXPECT_EQ(box->findChild<QLabel*>("details"), nullptr);
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_EQ(model->selection(), modules);
+
+    model->select(nodeAt(*model, fixture.path("work/native/CMakeLists.txt")));
+    EXPECT_EQ(view.content()->findChild<QWidget*>("knowledge"), nullptr);
+}
+
+} // namespace
+} // namespace quill
