@@ -216,7 +216,7 @@
     <name>RecommendationCard</name>
     <message>
         <source>%1 items</source>
-        <translation>%1 Objekte</translation>
+        <translation>Objekte: %1</translation>
     </message>
     <message>
         <source>Add Remaining to Clean Up</source>
@@ -235,11 +235,11 @@
     <name>RecommendationsView</name>
     <message>
         <source>%1 caches hidden (%2). Apps rebuild caches by themselves, and keeping them makes the apps faster.</source>
-        <translation>%1 Caches ausgeblendet (%2). Programme bauen ihre Caches von selbst neu auf, und wenn Sie sie behalten, laufen die Programme schneller.</translation>
+        <translation>Ausgeblendete Caches: %1 (%2). Programme bauen ihre Caches von selbst neu auf, und wenn Sie sie behalten, laufen die Programme schneller.</translation>
     </message>
     <message>
         <source>%1 hidden (%2)</source>
-        <translation>%1 ausgeblendet (%2)</translation>
+        <translation>Ausgeblendet: %1 (%2)</translation>
     </message>
     <message>
         <source>%1 · %2</source>
@@ -296,15 +296,15 @@
     <name>SpaceOverview</name>
     <message>
         <source>%1 folders are protected by the system and your user can&apos;t read them</source>
-        <translation>%1 Ordner sind vom System geschützt und für Ihren Benutzer nicht lesbar</translation>
+        <translation>Vom System geschützte Ordner, die Ihr Benutzer nicht lesen kann: %1</translation>
     </message>
     <message>
         <source>%1 folders couldn&apos;t be read because Full Disk Access was missing</source>
-        <translation>%1 Ordner konnten ohne Festplattenvollzugriff nicht gelesen werden</translation>
+        <translation>Ordner, die ohne Festplattenvollzugriff nicht gelesen werden konnten: %1</translation>
     </message>
     <message>
         <source>%1 local Time Machine snapshots hold on to deleted data until the system removes them</source>
-        <translation>%1 lokale Time Machine-Snapshots halten gelöschte Daten fest, bis das System sie entfernt</translation>
+        <translation>Lokale Time Machine-Snapshots, die gelöschte Daten festhalten, bis das System sie entfernt: %1</translation>
     </message>
     <message>
         <source>Lists the local Time Machine snapshots.</source>
@@ -656,11 +656,11 @@
     </message>
     <message>
         <source>%1 items. Check what goes and how.</source>
-        <translation>%1 Objekte. Prüfen Sie, was entfernt wird und wie.</translation>
+        <translation>Objekte: %1. Prüfen Sie, was entfernt wird und wie.</translation>
     </message>
     <message>
         <source>Delete %1 items (%2) immediately?</source>
-        <translation>%1 Objekte (%2) sofort löschen?</translation>
+        <translation>Objekte sofort löschen (%1, zusammen %2)?</translation>
     </message>
     <message>
         <source>Move to Trash</source>
@@ -684,7 +684,7 @@
     </message>
     <message>
         <source>%1 items are deleted immediately and can&apos;t be restored.</source>
-        <translation>%1 Objekte werden sofort gelöscht und lassen sich nicht wiederherstellen.</translation>
+        <translation>Sofort gelöschte Objekte, die sich nicht wiederherstellen lassen: %1.</translation>
     </message>
     <message>
         <source>%1 of %2: %3</source>
@@ -1014,7 +1014,7 @@
     </message>
     <message>
         <source>Review and remove the %1 items in Clean Up</source>
-        <translation>Die %1 zum Aufräumen vorgemerkten Objekte prüfen und entfernen</translation>
+        <translation>Die zum Aufräumen vorgemerkten Objekte (%1) prüfen und entfernen</translation>
     </message>
     <message>
         <source>Start</source>
@@ -1120,11 +1120,11 @@
     </message>
     <message>
         <source>%1 folders couldn&apos;t be read, so their size is missing. Full Disk Access is granted now, so scanning again includes them.</source>
-        <translation>%1 Ordner konnten nicht gelesen werden, daher fehlt ihre Größe. Der Festplattenvollzugriff ist jetzt erteilt, ein neuer Scan bezieht sie ein.</translation>
+        <translation>Nicht lesbare Ordner: %1. Ihre Größe fehlt daher. Der Festplattenvollzugriff ist jetzt erteilt, ein neuer Scan bezieht sie ein.</translation>
     </message>
     <message>
         <source>%1 folders couldn&apos;t be read, so their size is missing. Give Quillstead Full Disk Access and scan again to include them.</source>
-        <translation>%1 Ordner konnten nicht gelesen werden, daher fehlt ihre Größe. Erteilen Sie Quillstead Festplattenvollzugriff und scannen Sie erneut, um sie einzubeziehen.</translation>
+        <translation>Nicht lesbare Ordner: %1. Ihre Größe fehlt daher. Erteilen Sie Quillstead Festplattenvollzugriff und scannen Sie erneut, um sie einzubeziehen.</translation>
     </message>
     <message>
         <source>Dismiss</source>
@@ -1516,7 +1516,7 @@
     </message>
     <message>
         <source>%1 files</source>
-        <translation>%1 Dateien</translation>
+        <translation>Dateien: %1</translation>
     </message>
     <message>
         <source>Drawing…</source>
