@@ -9,7 +9,6 @@
 // Usage: app-bench PATH [--size WxH] [--shots DIR]
 // QUILL_BENCH_DETAIL=1 also prints the parts of a hover to standard error.
 
-#include "App/MainWindow/InspectorView.h"
 #include "App/MainWindow/MainView.h"
 #include "App/MainWindow/StatusBar.h"
 #include "App/MainWindow/TreemapView.h"
@@ -82,6 +81,7 @@ int writeShots(AppModel& model, Window& window, const QString& dir) {
                 if (inspector && deeper) {
                     model.select(*deeper);
                     model.setShowInspector(true);
+                    model.zoomTo(*inner); // the path bar with more than one crumb
                 } else {
                     model.select(std::nullopt);
                     model.setShowInspector(false);
@@ -105,6 +105,25 @@ int writeShots(AppModel& model, Window& window, const QString& dir) {
                 std::printf("%s\n", qPrintable(name));
             }
         }
+    }
+    // A stopped scan: the notice above the columns, in both looks.
+    const std::string path = tree.rootPath();
+    for (const char* appearance : {"light", "dark"}) {
+        applyAppearance(*appearanceNamed(appearance));
+        model.startScan(path);
+        model.stopScan();
+        if (!waitFor([&] { return model.phase().is(AppModel::Phase::Kind::ready) && model.tree(); }, 60'000))
+            return 1;
+        window.view = new MainView(&model);
+        window.frame.setCentralWidget(window.view);
+        TreemapView* canvas = window.view->treemap();
+        waitFor([&] { return canvas->rendered() != nullptr; }, 20'000);
+        QElapsedTimer settle;
+        settle.start();
+        waitFor([&] { return settle.elapsed() > 300; });
+        const QString name = QString("%1/stopped-%2.png").arg(dir, appearance);
+        window.frame.grab().save(name);
+        std::printf("%s\n", qPrintable(name));
     }
     return 0;
 }
