@@ -71,10 +71,10 @@ MainToolBar::MainToolBar(AppModel* model, std::function<bool()> showFileTypes,
     preview_ = addButton(tr("Preview"), QStringLiteral("eye"), tr("Preview (Space)"));
     connect(preview_, &QAction::triggered, model_, [this] { model_->toggleQuickLook(); });
     showInFileManager_ = addButton(tr("Show in File Manager"), QStringLiteral("folder"),
-                                   tr("Show in File Manager (Shift+Ctrl+R)"));
+                                   tr("Show in File Manager (Ctrl+Shift+R)"));
     connect(showInFileManager_, &QAction::triggered, model_, [this] { model_->showInFinder(); });
     inspector_ = addButton(tr("Inspector"), QStringLiteral("sidebar.trailing"),
-                           tr("Show or hide details (Alt+Ctrl+I)"));
+                           tr("Show or hide details (Ctrl+Alt+I)"));
     inspector_->setCheckable(true);
     connect(inspector_, &QAction::triggered, model_, [this](bool on) { model_->setShowInspector(on); });
     addSeparator();
