@@ -90,13 +90,11 @@ AboutPanel::AboutPanel(std::function<void(const QUrl&)> openAddress, QWidget* pa
     const AboutCredits credits = aboutCredits();
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
-    QPalette secondary = palette();
-    secondary.setColor(QPalette::WindowText, foregroundColor(Foreground::secondary, secondary));
     QLabel* first = centred(credits.firstLine, this);
     QLabel* lead = centred(credits.lead.trimmed(), this);
     for (QLabel* label : {first, lead}) {
         label->setFont(small);
-        label->setPalette(secondary);
+        label->setForegroundRole(QPalette::PlaceholderText);
         label->setFixedWidth(300);
         column->addWidget(label, 0, Qt::AlignHCenter);
     }
@@ -114,7 +112,7 @@ AboutPanel::AboutPanel(std::function<void(const QUrl&)> openAddress, QWidget* pa
     linkLine->addWidget(link);
     QLabel* end = centred(credits.end, this);
     end->setFont(small);
-    end->setPalette(secondary);
+    end->setForegroundRole(QPalette::PlaceholderText);
     linkLine->addWidget(end);
     linkLine->addStretch(1);
     column->addLayout(linkLine);

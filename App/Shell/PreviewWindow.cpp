@@ -2,6 +2,7 @@
 
 #include "App/Widgets/Support.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStackedLayout>
 #include <QStringDecoder>
 #include <QVBoxLayout>
@@ -112,9 +114,10 @@ void PreviewWindow::showPath(const std::string& path) {
     pages_->setCurrentIndex(2);
     QtConcurrent::run([path] {
         return previewContent(path, FilePreview::read(path));
-    }).then(this, [this, request](PreviewContent content) {
-        if (request != request_) return; // another file was asked for meanwhile
-        present(std::move(content));
+    }).then(qApp, [self = QPointer<PreviewWindow>(this), request](PreviewContent content) {
+        // Qt 6.4 asserts when a continuation's context is gone, so the window is checked here.
+        if (!self || request != self->request_) return; // closed, or another file asked for
+        self->present(std::move(content));
     });
 }
 

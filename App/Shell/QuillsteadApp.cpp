@@ -67,6 +67,8 @@ QuillsteadApp::QuillsteadApp(Options options, QObject* parent)
     updateOptions.desktop = options.services.desktop;
     model_ = std::make_unique<AppModel>(std::move(options.services));
     updates_ = new Updates(std::move(updateOptions), this);
+    // Before any view is built, so that what views derive from the palette starts right.
+    applyAppearance(storedAppearance());
     auto* window = new ShellWindow();
     window_ = window;
     window_->setWindowTitle(tr("Quillstead"));

@@ -33,9 +33,7 @@ ScanFailedView::ScanFailedView(AppModel* model, const QString& message, QWidget*
     description->setWordWrap(true);
     description->setAlignment(Qt::AlignCenter);
     description->setMaximumWidth(520);
-    QPalette secondary = description->palette();
-    secondary.setColor(QPalette::WindowText, foregroundColor(Foreground::secondary, secondary));
-    description->setPalette(secondary);
+    description->setForegroundRole(QPalette::PlaceholderText);
     // Centred by stretches, not by alignment, so the wrapped text gets the height it needs.
     auto* line = new QHBoxLayout();
     line->addStretch(1);

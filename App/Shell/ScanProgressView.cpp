@@ -52,9 +52,8 @@ ScanProgressView::ScanProgressView(AppModel* model, std::string rootPath,
                                    QWidget* parent)
     : QWidget(parent), model_(model), rootPath_(std::move(rootPath)), progress_(std::move(progress)),
       estimate_(std::move(estimate)) {
-    const QColor secondary = foregroundColor(Foreground::secondary, palette());
-    QPalette secondaryPalette = palette();
-    secondaryPalette.setColor(QPalette::WindowText, secondary);
+    // Secondary texts in the placeholder role: the text at half strength, in every look.
+    constexpr QPalette::ColorRole secondary = QPalette::PlaceholderText;
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(40, 40, 40, 40);
@@ -95,7 +94,7 @@ ScanProgressView::ScanProgressView(AppModel* model, std::string rootPath,
     blockLayout->addWidget(barHolder);
     sizeText_ = plainLabel(block);
     sizeText_->setFont(digits);
-    sizeText_->setPalette(secondaryPalette);
+    sizeText_->setForegroundRole(secondary);
     blockLayout->addWidget(sizeText_);
     column->addWidget(block, 0, Qt::AlignHCenter);
 
@@ -107,7 +106,7 @@ ScanProgressView::ScanProgressView(AppModel* model, std::string rootPath,
     for (int row = 0; row < 3; ++row) {
         QLabel* label = plainLabel(this);
         label->setText(labels[row]);
-        label->setPalette(secondaryPalette);
+        label->setForegroundRole(secondary);
         grid->addWidget(label, row, 0, Qt::AlignLeft);
         *values[row] = plainLabel(this);
         (*values[row])->setFont(digits);
@@ -122,7 +121,7 @@ ScanProgressView::ScanProgressView(AppModel* model, std::string rootPath,
     QFont caption = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     caption.setPointSizeF(font().pointSizeF() * 0.85);
     currentFolder_->setFont(caption);
-    currentFolder_->setPalette(secondaryPalette);
+    currentFolder_->setForegroundRole(secondary);
     currentFolder_->setFixedWidth(420);
     currentFolder_->setAlignment(Qt::AlignCenter);
     column->addWidget(currentFolder_, 0, Qt::AlignHCenter);

@@ -5,6 +5,7 @@
 #include "App/Widgets/Appearance.h"
 #include "App/Widgets/Icons.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -28,10 +29,10 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
+// The palettes' placeholder colour is the text at half strength; as a role it follows a
+// change of look.
 void makeSecondary(QLabel* label) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, foregroundColor(Foreground::secondary, palette));
-    label->setPalette(palette);
+    label->setForegroundRole(QPalette::PlaceholderText);
 }
 
 QPushButton* largeButton(const QString& symbol, const QString& text, QWidget* parent) {
@@ -154,9 +155,12 @@ void StartView::showEvent(QShowEvent* event) {
 
 void StartView::runStartUpSteps() {
     // The list comes later; nothing below waits for it.
-    QtConcurrent::run(volumeSource_).then(this, [this](std::vector<StartVolume> volumes) {
-        setVolumes(std::move(volumes));
-    });
+    // Qt 6.4 asserts when a continuation's context is gone, and a scan may replace this screen
+    // before the list is in: the application is the context, the screen is checked.
+    QtConcurrent::run(volumeSource_)
+        .then(qApp, [self = QPointer<StartView>(this)](std::vector<StartVolume> volumes) {
+            if (self) self->setVolumes(std::move(volumes));
+        });
     model_->refreshFullDiskAccess();
     if (auto path = takePendingScan()) {
         if (model_->hasFullDiskAccess())

@@ -67,9 +67,7 @@ UpdateOfferWindow::UpdateOfferWindow(Updates* updates, UpdateOffer offer,
                               this));
     status_ = wrapped(QString(), this);
     status_->setObjectName("downloadStatus");
-    QPalette secondary = status_->palette();
-    secondary.setColor(QPalette::WindowText, foregroundColor(Foreground::secondary, secondary));
-    status_->setPalette(secondary);
+    status_->setForegroundRole(QPalette::PlaceholderText);
     status_->hide();
     column->addWidget(status_);
     column->addStretch(1);

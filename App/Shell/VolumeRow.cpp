@@ -194,9 +194,7 @@ VolumeRow::VolumeRow(StartVolume volume, QWidget* parent)
     size->setObjectName("volumeSize");
     size->setTextFormat(Qt::PlainText);
     size->setText(info_.sizeText);
-    QPalette sizePalette = size->palette();
-    sizePalette.setColor(QPalette::WindowText, secondary);
-    size->setPalette(sizePalette);
+    size->setForegroundRole(QPalette::PlaceholderText);
     line->addWidget(size);
     column->addLayout(line);
     auto* gauge = new BarGauge(info_.fraction, toneColor(info_.tone, palette()), 8, this);

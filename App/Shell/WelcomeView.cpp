@@ -70,11 +70,8 @@ QLabel* textLabel(const QString& text, QWidget* parent, bool secondary = false) 
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setWordWrap(true);
-    if (secondary) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, foregroundColor(Foreground::secondary, label->palette()));
-        label->setPalette(palette);
-    }
+    // The placeholder role is the text at half strength and follows a change of look.
+    if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 

@@ -4,13 +4,15 @@
 #include "App/Model/Settings.h"
 #include "App/Model/tests/ModelFixture.h"
 #include "App/Shell/ContentView.h"
-#include "App/Shell/ScanFailedView.h"
 #include "App/Shell/PendingScan.h"
+#include "App/Shell/ScanFailedView.h"
 #include "App/Shell/ScanProgressView.h"
+#include "App/Widgets/Appearance.h"
 
 #include <QFileDialog>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -63,14 +65,18 @@ TEST_F(Start, StartUpStepsResumeAPendingScanOrShowTheWelcome) {
         auto* content = new ContentView(&model, &volumes, &window);
         window.setCentralWidget(content);
         window.show();
-        auto* start = qobject_cast<StartView*>(content->currentScreen());
+        // A scan that starts at once replaces the start screen.
+        QPointer<StartView> start = qobject_cast<StartView*>(content->currentScreen());
         ASSERT_NE(start, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return model.phase().is(Kind::scanning) || (start->volumesLoaded()); }));
-        EXPECT_EQ(model.phase().kind, c.phase);
+        ASSERT_TRUE(
+            waitUntil([&] { return !model.phase().is(Kind::start) || (start && start->volumesLoaded()); }));
         if (c.phase == Kind::scanning) {
-            EXPECT_EQ(model.phase().scanner->rootPath(), pending);
-            EXPECT_TRUE(waitUntil([&] { return qobject_cast<ScanProgressView*>(content->currentScreen()); }));
+            // Started at once (a small folder may be done already), without a sheet.
+            EXPECT_TRUE(model.phase().is(Kind::scanning) || model.phase().is(Kind::ready));
+            EXPECT_EQ(model.lastScanPath(), pending);
+            EXPECT_TRUE(window.findChildren<WelcomeView*>().isEmpty());
         } else {
+            EXPECT_TRUE(model.phase().is(Kind::start));
             EXPECT_EQ(start->volumes().size(), 1u);
             EXPECT_EQ(start->welcomePurpose(), c.sheet);
         }
@@ -129,6 +135,25 @@ TEST_F(Start, VolumesHomeAndChooserStartScans) {
         EXPECT_TRUE(resultSummaryText(model).startsWith("pending — "));
         model.shutdown();
     }
+}
+
+TEST_F(Start, SecondaryTextsFollowAChangeOfLook) {
+    appSettings().setValue("didCompleteWelcome", true);
+    AppModel model(services(true));
+    applyAppearance(AppAppearance::light);
+    StartView start(&model, &volumes);
+    start.show();
+    auto* line = start.findChild<QLabel*>("accessLine");
+    ASSERT_NE(line, nullptr);
+    for (AppAppearance look : {AppAppearance::dark, AppAppearance::light}) {
+        applyAppearance(look);
+        QCoreApplication::sendPostedEvents();
+        const QPalette expected = look == AppAppearance::dark ? darkPalette() : lightPalette();
+        EXPECT_EQ(line->palette().color(line->foregroundRole()), expected.color(QPalette::PlaceholderText));
+        EXPECT_NE(line->palette().color(line->foregroundRole()), expected.color(QPalette::WindowText));
+    }
+    applyAppearance(AppAppearance::system);
+    model.shutdown();
 }
 
 TEST_F(Start, FailureScreenShowsTheMessageAndGoesBack) {
