@@ -55,6 +55,10 @@ QRectF FileOutlineDelegate::shareTrack(const QRectF& cell, const QFontMetricsF& 
     return {cell.left() + 2, cell.top() + (cell.height() - barHeight) * 0.5, length, barHeight};
 }
 
+QColor FileOutlineDelegate::shareFillColor(const QPalette& palette) {
+    return namedColor(NamedColor::blue, palette);
+}
+
 QRect FileOutlineDelegate::badgeRect(const QRect& cell) {
     return {cell.right() - 2 - badgeSize + 1, cell.top() + (cell.height() - badgeSize) / 2, badgeSize,
             badgeSize};
@@ -139,13 +143,17 @@ void FileOutlineDelegate::paintShare(QPainter* painter, const QStyleOptionViewIt
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     if (track.width() > 0) {
-        painter->setBrush(
-            isSelected(opt) ? QColor(textColor(opt).red(), textColor(opt).green(), textColor(opt).blue(), 60)
-                            : foregroundColor(Foreground::quaternary, opt.palette));
+        QColor trackColor = foregroundColor(Foreground::quaternary, opt.palette);
+        if (isSelected(opt)) {
+            trackColor = textColor(opt);
+            trackColor.setAlphaF(0.2);
+        }
+        painter->setBrush(trackColor);
         painter->drawRoundedRect(track, 3, 3);
         const qreal fill = track.width() * share;
         if (fill > 0) {
-            painter->setBrush(isSelected(opt) ? textColor(opt) : opt.palette.color(QPalette::Highlight));
+            // The accent, not the selection colour: some palettes select in grey.
+            painter->setBrush(shareFillColor(opt.palette));
             painter->drawRoundedRect(QRectF(track.left(), track.top(), fill, track.height()), 3, 3);
         }
     }

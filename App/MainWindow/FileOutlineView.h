@@ -27,6 +27,7 @@ class FileOutlineDelegate : public QStyledItemDelegate {
     // The share cell's parts within a cell of that rectangle: the bar's track and the text's room.
     static QRectF shareTrack(const QRectF& cell, const QFontMetricsF& metrics);
     static qreal shareTextWidth(const QFontMetricsF& metrics);
+    static QColor shareFillColor(const QPalette& palette);
     // Where the name cell puts its badge (empty without one).
     static QRect badgeRect(const QRect& cell);
 

@@ -17,6 +17,7 @@
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace quill {
 
@@ -160,6 +161,43 @@ void InspectorText::paintEvent(QPaintEvent*) {
         painter.drawText(QRect(0, y, width(), spacing), Qt::AlignLeft | Qt::AlignVCenter, line.trimmed());
         y += spacing;
     }
+}
+
+// ---- selectable text -----------------------------------------------------------------------
+
+InspectorSelectableText::InspectorSelectableText(const QString& text, int maxLines, QWidget* parent)
+    : QTextEdit(parent), maxLines_(maxLines) {
+    setReadOnly(true);
+    setAcceptRichText(false);
+    setPlainText(text);
+    setFrameShape(QFrame::NoFrame);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    viewport()->setAutoFillBackground(false);
+    document()->setDocumentMargin(0);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    fitHeight();
+}
+
+QSize InspectorSelectableText::sizeHint() const {
+    return {120, height()};
+}
+QSize InspectorSelectableText::minimumSizeHint() const {
+    return {0, height()};
+}
+
+void InspectorSelectableText::resizeEvent(QResizeEvent* event) {
+    QTextEdit::resizeEvent(event);
+    fitHeight();
+}
+
+void InspectorSelectableText::fitHeight() {
+    document()->setTextWidth(viewport()->width());
+    const int line = fontMetrics().lineSpacing();
+    const int height = std::clamp(int(std::ceil(document()->size().height())), line, line * maxLines_);
+    if (height != this->height()) setFixedHeight(height);
 }
 
 // ---- inspector ------------------------------------------------------------------------------
@@ -338,7 +376,8 @@ QWidget* InspectorView::makeFacts(const FileTree& tree, NodeId node, QWidget* pa
         setColor(name, foregroundColor(Foreground::secondary));
         const Qt::Alignment alignment = top ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignLeft | Qt::AlignVCenter;
         grid->addWidget(name, row, 0, alignment);
-        grid->addWidget(value, row, 1, alignment);
+        // The top-aligned value (the path) takes the column's whole width to wrap in.
+        grid->addWidget(value, row, 1, top ? Qt::AlignTop : alignment);
         ++row;
     };
     const auto text = [&](const QString& value) { return plainLabel(value, facts); };
@@ -361,13 +400,8 @@ QWidget* InspectorView::makeFacts(const FileTree& tree, NodeId node, QWidget* pa
     add(tr("Modified"),
         text(time == 0 ? QString()
                        : QLocale().toString(QDateTime::fromSecsSinceEpoch(time), QLocale::ShortFormat)));
-    auto* path = new QLabel(QString::fromStdString(tree.path(node)), facts);
+    auto* path = new InspectorSelectableText(QString::fromStdString(tree.path(node)), 6, facts);
     path->setObjectName(QStringLiteral("path"));
-    path->setTextFormat(Qt::PlainText);
-    path->setWordWrap(true);
-    path->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    path->setMaximumHeight(path->fontMetrics().lineSpacing() * 6);
     add(tr("Path"), path, true);
     return facts;
 }

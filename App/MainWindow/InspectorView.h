@@ -2,6 +2,7 @@
 
 #include "App/Model/AppModel.h"
 
+#include <QTextEdit>
 #include <QWidget>
 
 class QScrollArea;
@@ -33,6 +34,25 @@ class InspectorText : public QWidget {
     QString text_;
     int maxLines_;
     QColor color_;
+};
+
+// A selectable plain text that wraps anywhere (paths have long runs without spaces), at most
+// `maxLines` lines high; longer texts scroll inside it.
+class InspectorSelectableText : public QTextEdit {
+    Q_OBJECT
+
+  public:
+    InspectorSelectableText(const QString& text, int maxLines, QWidget* parent = nullptr);
+    QString text() const { return toPlainText(); }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void fitHeight();
+    int maxLines_;
 };
 
 // The right-hand column: the selected node's header, what the rules know about it, its facts,

@@ -330,7 +330,7 @@ TEST_F(FileOutlineViewTest, ShareBarFillsItsPartOfTheTrack) {
         const QImage shot = tree().viewport()->grab().toImage();
         const qreal ratio = shot.devicePixelRatio();
         const QFontMetricsF metrics(tree().font());
-        const QColor fill = tree().palette().color(QPalette::Highlight);
+        const QColor fill = FileOutlineDelegate::shareFillColor(tree().palette());
         for (const char* name : {"half", "quarter"}) {
             SCOPED_TRACE(name);
             const QModelIndex index = indexOf(name, FileOutlineModel::shareColumn);

@@ -48,8 +48,11 @@ std::vector<std::pair<QString, QString>> facts(const InspectorView& view) {
     auto* grid = qobject_cast<QGridLayout*>(view.content()->findChild<QWidget*>("facts")->layout());
     for (int row = 0; row < grid->rowCount(); ++row) {
         auto* label = qobject_cast<QLabel*>(grid->itemAtPosition(row, 0)->widget());
-        auto* value = qobject_cast<QLabel*>(grid->itemAtPosition(row, 1)->widget());
-        rows.emplace_back(label->text(), value->text());
+        QWidget* value = grid->itemAtPosition(row, 1)->widget();
+        if (auto* text = qobject_cast<InspectorSelectableText*>(value))
+            rows.emplace_back(label->text(), text->text());
+        else
+            rows.emplace_back(label->text(), qobject_cast<QLabel*>(value)->text());
     }
     return rows;
 }
