@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
     model.applyScanResults(std::move(tree), std::move(types));
     const NodeId big = *model.tree()->nodeForPath("/bench/outline/big");
 
+    // The pure sorts alone, to tell them from the view's own work.
     if (qEnvironmentVariableIsSet("OUTLINE_BENCH_PARTS")) {
         QElapsedTimer part;
         part.start();
