@@ -1070,7 +1070,7 @@
     </message>
     <message>
         <source>Show in File Manager (Shift+Ctrl+R)</source>
-        <translation>Im Dateimanager anzeigen (Umschalt+Strg+R)</translation>
+        <translation type="vanished">Im Dateimanager anzeigen (Umschalt+Strg+R)</translation>
     </message>
     <message>
         <source>Inspector</source>
@@ -1078,7 +1078,15 @@
     </message>
     <message>
         <source>Show or hide details (Alt+Ctrl+I)</source>
-        <translation>Details ein- oder ausblenden (Alt+Strg+I)</translation>
+        <translation type="vanished">Details ein- oder ausblenden (Alt+Strg+I)</translation>
+    </message>
+    <message>
+        <source>Show in File Manager (Ctrl+Shift+R)</source>
+        <translation>Im Dateimanager anzeigen (Strg+Umschalt+R)</translation>
+    </message>
+    <message>
+        <source>Show or hide details (Ctrl+Alt+I)</source>
+        <translation>Details ein- oder ausblenden (Strg+Alt+I)</translation>
     </message>
 </context>
 <context>
