@@ -149,6 +149,7 @@ void BasketRow::setItem(const CleanupItem& item, const FileTree& tree) {
     trashOnly_->setVisible(!item.allowsDelete());
     trashSegment_->setChecked(item.method == RemovalMethod::trash);
     deleteSegment_->setChecked(item.method == RemovalMethod::delete_);
+    paintSegments();
 
     finderButton_->setSymbol(isFolder_ ? "folder" : "magnifyingglass");
     finderButton_->setAccessibleName(isFolder_ ? tr("Open in File Manager") : tr("Show in File Manager"));
@@ -184,7 +185,20 @@ void BasketRow::paintEvent(QPaintEvent*) {
     painter.fillPath(path, fill);
 }
 
+void BasketRow::paintSegments() {
+    // The chosen segment in the accent colour, so it reads the same in light and dark.
+    for (QToolButton* segment : {trashSegment_, deleteSegment_}) {
+        QPalette colors = palette();
+        if (segment->isChecked()) {
+            colors.setColor(QPalette::Button, colors.color(QPalette::Highlight));
+            colors.setColor(QPalette::ButtonText, colors.color(QPalette::HighlightedText));
+        }
+        segment->setPalette(colors);
+    }
+}
+
 void BasketRow::restyle() {
+    paintSegments();
     const QColor secondary = foregroundColor(Foreground::secondary, palette());
     path_->setFont(sheetCaptionFont(font()));
     note_->setFont(sheetCaptionFont(font()));

@@ -45,6 +45,7 @@ class BasketRow : public QWidget {
 
   private:
     void restyle();
+    void paintSegments();
 
     AppModel* model_;
     CleanupItem item_;
