@@ -3,9 +3,11 @@
 #include "App/Widgets/Appearance.h"
 #include "App/Widgets/Support.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFont>
 #include <QLocale>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
@@ -376,12 +378,16 @@ void FileOutlineModel::startPending(NodeId folder) {
         std::shared_ptr<const OutlineNameKeys> keys;
         std::vector<NodeId> order = sortedOutlineChildren(tree, folder, column, ascending, keys);
         return SortDone{folder, std::move(order), std::move(keys)};
-    }).then(this, [this, generation](SortDone done) {
-        // A newer tree or order restarted this folder's work.
-        if (generation != generation_ || !pending_.contains(done.folder)) return;
-        pending_.erase(done.folder);
-        insertFolder(std::move(done));
+    }).then(qApp, [self = QPointer<FileOutlineModel>(this), generation](SortDone done) {
+        // The outline may be gone (a new scan), or a newer tree or order restarted this folder's work.
+        if (!self || generation != self->generation_ || !self->pending_.contains(done.folder)) return;
+        self->finishPending(std::move(done));
     });
+}
+
+void FileOutlineModel::finishPending(SortDone done) {
+    pending_.erase(done.folder);
+    insertFolder(std::move(done));
 }
 
 void FileOutlineModel::insertFolder(SortDone done) {
@@ -459,10 +465,10 @@ void FileOutlineModel::resortLoaded(bool bySort) {
             done.push_back({job.folder, std::move(order), std::move(keys)});
         }
         return done;
-    }).then(this, [this, generation, bySort](std::vector<SortDone> done) {
-        if (generation != generation_) return;
-        sortInFlight_ = false;
-        applyOrders(std::move(done), bySort);
+    }).then(qApp, [self = QPointer<FileOutlineModel>(this), generation, bySort](std::vector<SortDone> done) {
+        if (!self || generation != self->generation_) return;
+        self->sortInFlight_ = false;
+        self->applyOrders(std::move(done), bySort);
     });
 }
 

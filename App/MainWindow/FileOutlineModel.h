@@ -118,6 +118,7 @@ class FileOutlineModel : public QAbstractItemModel {
     void loadScan();
     void loadRevision();
     void refreshNameColumn();
+    void finishPending(SortDone done);
     void insertFolder(SortDone done);
     void resortLoaded(bool bySort);
     void applyOrders(std::vector<SortDone> done, bool bySort);
