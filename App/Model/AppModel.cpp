@@ -146,6 +146,7 @@ void AppModel::setTreemapRootValue(NodeId value) {
 }
 
 void AppModel::setTreemapRoot(NodeId value) {
+    if (tree_ && !isNode(value)) return;
     setTreemapRootValue(value);
 }
 
@@ -156,6 +157,7 @@ void AppModel::setHighlightedType(std::optional<int64_t> value) {
 }
 
 void AppModel::setHoveredNode(std::optional<NodeId> value) {
+    if (value && tree_ && !isNode(*value)) return;
     if (hoveredNode_ == value) return;
     hoveredNode_ = value;
     emit hoveredNodeChanged();
@@ -452,11 +454,18 @@ void AppModel::saveHiddenAndRefilter() {
 
 // ---- navigation -----------------------------------------------------------------------
 
+bool AppModel::isNode(NodeId node) const {
+    return tree_ && node >= 0 && node < tree_->nodeCount();
+}
+
 std::optional<NodeId> AppModel::nodeOrSelection(std::optional<NodeId> node) const {
-    return node ? node : selection_;
+    std::optional<NodeId> chosen = node ? node : selection_;
+    if (chosen && !isNode(*chosen)) return std::nullopt;
+    return chosen;
 }
 
 void AppModel::select(std::optional<NodeId> node) {
+    if (node && tree_ && !isNode(*node)) return;
     setSelection(node);
     if (!node) return;
     if (!showInspector_ && !inspectorClosedByUser_) setShowInspector(true);
@@ -471,7 +480,7 @@ void AppModel::select(std::optional<NodeId> node) {
 }
 
 void AppModel::zoomTo(NodeId node) {
-    if (!tree_ || tree_->kind(node) != NodeKind::directory || tree_->children(node).empty() ||
+    if (!isNode(node) || tree_->kind(node) != NodeKind::directory || tree_->children(node).empty() ||
         node == treemapRoot_)
         return;
     setTreemapRootValue(node);
@@ -556,14 +565,14 @@ void AppModel::revealCleanupLog() {
 // ---- Clean Up list --------------------------------------------------------------------
 
 std::optional<QString> AppModel::cleanupRefusal(NodeId node) const {
-    if (!tree_) return tr("Nothing scanned.");
+    if (!isNode(node)) return tr("Nothing scanned.");
     if (!guard_) return std::nullopt;
     if (auto reason = guard_->reasonForNode(node, *tree_)) return QString::fromStdString(*reason);
     return std::nullopt;
 }
 
 const CleanupItem* AppModel::basketItem(NodeId node) const {
-    if (!tree_ || basket_.empty()) return nullptr;
+    if (!isNode(node) || basket_.empty()) return nullptr;
     // No item lies inside another, so at most one item is the node or one of its ancestors.
     std::optional<NodeId> current = node;
     while (current) {

@@ -213,6 +213,8 @@ class AppModel : public QObject {
     void setTreemapRootValue(NodeId value);
     void setKnowledge(std::shared_ptr<const KnowledgeReport> report);
     void newToken();
+    // Node ids from views may be stale or made up (-1 from a failed lookup): never index with them.
+    bool isNode(NodeId node) const;
     std::optional<NodeId> nodeOrSelection(std::optional<NodeId> node) const;
     void rebuildBasketIndex();
     void startRecount(QUuid token);

@@ -199,6 +199,31 @@ TEST_F(Basket, NavigationMovesTheZoomRootUpOnlyAndNeverOntoFiles) {
     EXPECT_EQ(model->treemapRoot(), 0);
 }
 
+TEST_F(Basket, NodeIdsOutsideTheTreeChangeNothing) {
+    const NodeId count = model->tree()->nodeCount();
+    for (NodeId bad : {NodeId(-1), count, count + 100}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(model->basketItem(bad), nullptr);
+        EXPECT_TRUE(model->cleanupRefusal(bad));
+        EXPECT_FALSE(model->canAddToBasket(bad));
+        model->addToBasket({bad});
+        model->toggleBasket(bad);
+        model->select(bad);
+        model->zoomTo(bad);
+        model->setTreemapRoot(bad);
+        model->setHoveredNode(bad);
+        model->revealInFinder(bad);
+        model->copyPath(bad);
+        model->toggleQuickLook(bad);
+        EXPECT_TRUE(model->basket().empty());
+        EXPECT_EQ(model->selection(), std::nullopt);
+        EXPECT_EQ(model->treemapRoot(), 0);
+        EXPECT_EQ(model->hoveredNode(), std::nullopt);
+        EXPECT_EQ(model->previewPath(), std::nullopt);
+        EXPECT_TRUE(desktop->calls.empty());
+    }
+}
+
 TEST_F(Basket, HandOffsUseTheExactPath) {
     model->select(at("work/c.jpg"));
     model->revealInFinder();
