@@ -87,33 +87,8 @@ inline FileTree flaggedTree() {
 }
 
 // A model showing a tree as an applied scan, with hand-offs recorded.
-struct OutlineScan {
-    std::shared_ptr<RecordingDesktop> desktop = std::make_shared<RecordingDesktop>();
-    std::unique_ptr<AppModel> model;
-
-    explicit OutlineScan(FileTree tree = outlineTree()) {
-        model = std::make_unique<AppModel>(testServices(testHome().toStdString(), desktop));
-        apply(std::move(tree));
-    }
-    void apply(FileTree tree) {
-        auto types = std::make_shared<const FileTypeStatistics>(tree);
-        model->applyScanResults(std::move(tree), std::move(types));
-    }
-    NodeId at(const std::string& relative) const {
-        auto node = model->tree()->nodeForPath(relative.empty() ? outlineRoot : outlineRoot + "/" + relative);
-        return node ? *node : -1;
-    }
-    // Takes nodes out of the tree as a finished Clean Up would.
-    void remove(const std::vector<std::string>& relatives) {
-        std::vector<CleanupResult> results;
-        for (const std::string& relative : relatives) {
-            CleanupItem item;
-            item.node = at(relative);
-            item.path = model->tree()->bytePath(item.node);
-            results.push_back({item, CleanupOutcome::trashed()});
-        }
-        model->applyRemovalResults(results, model->scanID());
-    }
+struct OutlineScan : AppliedScan {
+    explicit OutlineScan(FileTree tree = outlineTree()) : AppliedScan(std::move(tree)) {}
 };
 
 // The names of a loaded folder's rows, in display order.

@@ -35,23 +35,8 @@ inline FileTree mainViewTree() {
 }
 
 // A model showing mainViewTree (or the given tree) as an applied scan.
-struct ShownScan {
-    std::shared_ptr<RecordingDesktop> desktop = std::make_shared<RecordingDesktop>();
-    std::unique_ptr<AppModel> model;
-
-    explicit ShownScan(FileTree tree = mainViewTree()) {
-        model = std::make_unique<AppModel>(testServices(testHome().toStdString(), desktop));
-        apply(std::move(tree));
-    }
-    void apply(FileTree tree) {
-        auto types = std::make_shared<const FileTypeStatistics>(tree);
-        model->applyScanResults(std::move(tree), std::move(types));
-    }
-    NodeId at(const std::string& relative) const {
-        auto node = model->tree()->nodeForPath("/tmp/quill-main/" + relative);
-        return node ? *node : -1;
-    }
-    const FileTree& tree() const { return *model->tree(); }
+struct ShownScan : AppliedScan {
+    explicit ShownScan(FileTree tree = mainViewTree()) : AppliedScan(std::move(tree)) {}
 };
 
 inline TreemapInputs inputsOf(const AppModel& model, bool classic = true) {

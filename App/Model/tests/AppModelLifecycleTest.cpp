@@ -15,10 +15,7 @@ using Kind = AppModel::Phase::Kind;
 class ScannedHome : public ::testing::Test {
   protected:
     void SetUp() override {
-        resetSettings();
-        appSettings().setValue("minimumRecommendationSize", qlonglong(0));
-        home.write(".npm/_cacache/index", std::string(20'000, 'n'));
-        home.write(".npm/_cacache/content/blob", std::string(40'000, 'b'));
+        writeHomeWithNpmCache(home);
         home.write("work/notes.txt", std::string(9'000, 't'));
         home.write("work/photo.jpg", std::string(30'000, 'p'));
     }

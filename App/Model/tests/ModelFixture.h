@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/Model/AppModel.h"
+#include "App/Model/Settings.h"
 #include "App/testing/AppTesting.h"
 #include "ScanCore/testing/TempFolder.h"
 
@@ -41,6 +42,15 @@ inline AppModel::Services testServices(const std::string& home,
     return services;
 }
 
+// Fresh settings that list every recommendation, and a home with an npm cache (a recommended
+// folder of 60 kB) in it.
+inline void writeHomeWithNpmCache(const TempDir& home) {
+    resetSettings();
+    appSettings().setValue("minimumRecommendationSize", qlonglong(0));
+    home.write(".npm/_cacache/index", std::string(20'000, 'n'));
+    home.write(".npm/_cacache/content/blob", std::string(40'000, 'b'));
+}
+
 // Starts a scan and waits until its result and its report are stored.
 inline bool scanAndAnalyse(AppModel& model, const std::string& path) {
     model.startScan(path);
@@ -51,5 +61,37 @@ inline NodeId nodeAt(const AppModel& model, const std::string& path) {
     auto node = model.tree()->nodeForPath(path);
     return node ? *node : -1;
 }
+
+// A model showing a tree (built in memory) as an applied scan, with the hand-offs recorded.
+struct AppliedScan {
+    std::shared_ptr<RecordingDesktop> desktop = std::make_shared<RecordingDesktop>();
+    std::unique_ptr<AppModel> model;
+
+    explicit AppliedScan(FileTree tree) {
+        model = std::make_unique<AppModel>(testServices(testHome().toStdString(), desktop));
+        apply(std::move(tree));
+    }
+    void apply(FileTree tree) {
+        auto types = std::make_shared<const FileTypeStatistics>(tree);
+        model->applyScanResults(std::move(tree), std::move(types));
+    }
+    const FileTree& tree() const { return *model->tree(); }
+    // The node at a path relative to the root ("" for the root).
+    NodeId at(const std::string& relative) const {
+        const std::string& root = tree().rootPath();
+        return nodeAt(*model, relative.empty() ? root : root + "/" + relative);
+    }
+    // Takes nodes out of the tree as a finished Clean Up would.
+    void remove(const std::vector<std::string>& relatives) {
+        std::vector<CleanupResult> results;
+        for (const std::string& relative : relatives) {
+            CleanupItem item;
+            item.node = at(relative);
+            item.path = tree().bytePath(item.node);
+            results.push_back({item, CleanupOutcome::trashed()});
+        }
+        model->applyRemovalResults(results, model->scanID());
+    }
+};
 
 } // namespace quill::testing

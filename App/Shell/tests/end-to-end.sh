@@ -6,16 +6,7 @@ set -euo pipefail
 program=$1
 pending=$2
 
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export HOME=$home XDG_CONFIG_HOME=$home/config XDG_STATE_HOME=$home/state XDG_DATA_HOME=$home/data \
-       XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home/runtime
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_STATE_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
-# libdbus keeps a buffer for the life of the process, which the sanitizer build reports.
-echo "leak:libdbus-1.so" >"$home/leaks.supp"
-export LSAN_OPTIONS="suppressions=$home/leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+source "$(dirname "$0")/../../testing/temp-home.sh"
 
 folder=$home/Scan\ Me
 mkdir -p "$folder/photos" "$folder/notes"
