@@ -2,6 +2,7 @@
 
 #include "App/Shell/AppIcon.h"
 #include "App/Widgets/Appearance.h"
+#include "App/Widgets/Support.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,18 +22,6 @@ QString updateOfferText(const UpdateOffer& offer, const QString& currentVersion)
     return UpdateOfferWindow::tr("Quillstead %1 is available. You have %2.").arg(shown, currentVersion);
 }
 
-namespace {
-
-QLabel* wrapped(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace
-
 // Icon on the left, texts on the right, buttons at the bottom right: the look of both windows.
 QVBoxLayout* updateWindowFrame(QDialog* dialog, const QString& headline, QHBoxLayout*& buttons) {
     auto* outer = new QHBoxLayout(dialog);
@@ -43,7 +32,7 @@ QVBoxLayout* updateWindowFrame(QDialog* dialog, const QString& headline, QHBoxLa
     outer->addWidget(icon, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout();
     column->setSpacing(8);
-    QLabel* title = wrapped(headline, dialog);
+    QLabel* title = wrappedLabel(headline, dialog);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
@@ -61,11 +50,12 @@ UpdateOfferWindow::UpdateOfferWindow(Updates* updates, UpdateOffer offer,
     setMinimumWidth(440);
     QHBoxLayout* buttons = nullptr;
     QVBoxLayout* column = updateWindowFrame(this, updateOfferHeadline(), buttons);
-    column->addWidget(wrapped(updateOfferText(offer_, QStringLiteral(QUILLSTEAD_VERSION)), this));
-    column->addWidget(wrapped(tr("Your package manager installs it; Quillstead only saves the file to your "
-                                 "Downloads folder."),
-                              this));
-    status_ = wrapped(QString(), this);
+    column->addWidget(wrappedLabel(updateOfferText(offer_, QStringLiteral(QUILLSTEAD_VERSION)), this));
+    column->addWidget(
+        wrappedLabel(tr("Your package manager installs it; Quillstead only saves the file to your "
+                        "Downloads folder."),
+                     this));
+    status_ = wrappedLabel(QString(), this);
     status_->setObjectName("downloadStatus");
     status_->setForegroundRole(QPalette::PlaceholderText);
     status_->hide();

@@ -1,6 +1,7 @@
 #include "App/Shell/UpdatePermissionDialog.h"
 
 #include "App/Shell/UpdateOfferWindow.h"
+#include "App/Widgets/Support.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,27 +10,15 @@
 
 namespace quill {
 
-namespace {
-
-QLabel* wrapped(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace
-
 UpdatePermissionDialog::UpdatePermissionDialog(Updates* updates, QWidget* parent) : QDialog(parent) {
     setWindowTitle(tr("Software Update"));
     setMinimumWidth(440);
     QHBoxLayout* buttons = nullptr;
     QVBoxLayout* column = updateWindowFrame(this, tr("Check for updates automatically?"), buttons);
     column->addWidget(
-        wrapped(tr("Quillstead can look for a newer version once a day. You can also check at any "
-                   "time from the Help menu."),
-                this));
+        wrappedLabel(tr("Quillstead can look for a newer version once a day. You can also check at any "
+                        "time from the Help menu."),
+                     this));
     column->addStretch(1);
     column->addLayout(buttons);
     auto* no = new QPushButton(tr("Don't Check"), this);

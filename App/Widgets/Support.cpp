@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QIcon>
+#include <QLabel>
 #include <QLocale>
 #include <QMimeDatabase>
 
@@ -174,6 +175,14 @@ QString nodeDisplayName(const FileTree& tree, NodeId node) {
 
 QString escapedMnemonic(QString text) {
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QLabel* wrappedLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setWordWrap(true);
+    return label;
 }
 
 } // namespace quill
