@@ -292,6 +292,12 @@ int symbolSize(const QFontMetrics& metrics) {
     return metrics.height();
 }
 
+// Whole pixels that hold the text: the integer advance rounds fractional glyph widths down, and
+// a box that narrow makes elision drop the last letters ("Bei Bedarf neu erst…").
+int textWidth(const QFont& font, const QString& text) {
+    return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
+
 } // namespace
 
 SafetyBadge::SafetyBadge(Safety safety, QWidget* parent) : QWidget(parent), safety_(safety) {
@@ -311,8 +317,9 @@ QString SafetyBadge::text() const {
 }
 
 QSize SafetyBadge::sizeHint() const {
-    const QFontMetrics metrics(captionFont(font()));
-    return QSize(symbolSize(metrics) + labelSpacing + metrics.horizontalAdvance(text()), metrics.height());
+    const QFont font = captionFont(this->font());
+    const QFontMetrics metrics(font);
+    return QSize(symbolSize(metrics) + labelSpacing + textWidth(font, text()), metrics.height());
 }
 
 QSize SafetyBadge::minimumSizeHint() const {
@@ -331,8 +338,12 @@ void SafetyBadge::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(color);
     const QRect textRect(icon + labelSpacing, top, width() - icon - labelSpacing, metrics.height());
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     metrics.elidedText(text(), Qt::ElideRight, textRect.width()));
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
+}
+
+QString SafetyBadge::shownText() const {
+    const QFontMetrics metrics(captionFont(font()));
+    return metrics.elidedText(text(), Qt::ElideRight, width() - symbolSize(metrics) - labelSpacing);
 }
 
 void SafetyBadge::changeEvent(QEvent* event) {
@@ -386,8 +397,9 @@ void TagLabel::setColor(const QColor& color) {
 }
 
 QSize TagLabel::sizeHint() const {
-    const QFontMetrics metrics(caption2Font(font()));
-    int width = metrics.horizontalAdvance(text_);
+    const QFont font = caption2Font(this->font());
+    const QFontMetrics metrics(font);
+    int width = textWidth(font, text_);
     if (hasSymbol()) width += symbolSize(metrics) + tagSpacing;
     return QSize(width + 2 * tagPaddingX, metrics.height() + 2 * tagPaddingY);
 }

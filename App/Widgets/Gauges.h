@@ -95,6 +95,7 @@ class SafetyBadge : public QWidget {
     Safety safety() const { return safety_; }
     void setSafety(Safety safety);
     QString text() const;
+    QString shownText() const; // the text as it fits the badge's width
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -139,6 +139,29 @@ TEST_F(Gauges, SafetyBadgesShowTheirLevel) {
     applyAppearance(AppAppearance::light);
 }
 
+// At sizes where a text's advance has a fraction of a pixel, the ideal size still holds all of it.
+TEST_F(Gauges, BadgesAndTagsAtTheirIdealSizeShowTheWholeText) {
+    const QStringList texts{"Re-created when needed", "Check before deleting", "Bei Bedarf neu erstellt",
+                            "Gefahrlos löschbar", "Vor dem Löschen prüfen"};
+    for (double points : {8.0, 8.8, 9.4, 9.7, 10.0, 10.6, 11.0, 11.8}) {
+        QFont font = QApplication::font();
+        font.setPointSizeF(points);
+        for (Safety safety : {Safety::safe, Safety::regenerates, Safety::caution, Safety::keep}) {
+            SafetyBadge badge(safety);
+            badge.setFont(font);
+            badge.resize(badge.sizeHint());
+            EXPECT_EQ(badge.shownText(), badge.text()) << points;
+        }
+        for (const QString& text : texts) {
+            TagLabel tag(text, QColor(40, 120, 200));
+            tag.setFont(font);
+            const QFontMetricsF metrics(caption2Font(font));
+            EXPECT_GE(tag.sizeHint().width(), 10 + metrics.horizontalAdvance(text))
+                << qPrintable(text) << " at " << points;
+        }
+    }
+}
+
 TEST_F(Gauges, TagLabelsKeepTheirIdealSize) {
     const QColor purple(150, 40, 200);
     TagLabel plain("Disk Image", purple);
