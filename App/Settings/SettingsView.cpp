@@ -19,14 +19,18 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace quill {
 
 namespace {
 
 constexpr int formPadding = 20;
+constexpr int windowWidth = 560; // room for German labels beside their pickers
 constexpr int spacedGap = 8;
 
 QLabel* note(const QString& text) {
@@ -99,7 +103,8 @@ SettingsView::SettingsView(AppModel* model, Updates* updates, QWidget* parent)
     tabs_->addTab(makeCleanup(), symbolIcon("trash"), tr("Clean Up"));
     tabs_->addTab(makeUpdates(), symbolIcon("arrow.triangle.2.circlepath"), tr("Updates"));
     layout->addWidget(tabs_);
-    setFixedWidth(500);
+    setFixedWidth(windowWidth);
+    fitHeight();
 
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 0) model_->refreshFullDiskAccess();
@@ -194,6 +199,24 @@ void SettingsView::updateLanguageRow() {
     if (!language_ || !restartRow_) return;
     QString choice = language_->currentIndex() < 0 ? savedLanguage() : language_->currentData().toString();
     restartRow_->setVisible(needsRestart(choice, shownLanguage_, systemLanguages_));
+    fitHeight();
+}
+
+// Wrapped notes need more height the narrower they are, which a tab widget does not ask its
+// pages; so the tallest page at the window's width decides the height.
+void SettingsView::fitHeight() {
+    if (!tabs_) return;
+    const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tabs_) + 4;
+    const int pageWidth = windowWidth - frame;
+    int tallest = 0;
+    for (int i = 0; i < tabs_->count(); ++i) {
+        QWidget* page = tabs_->widget(i);
+        page->layout()->activate();
+        int height = page->hasHeightForWidth() ? page->heightForWidth(pageWidth) : page->sizeHint().height();
+        tallest = std::max({tallest, height, page->minimumSizeHint().height()});
+    }
+    tabs_->setMinimumHeight(tallest + tabs_->tabBar()->sizeHint().height() + frame);
+    if (QWidget* window = this->window(); window != this) window->adjustSize();
 }
 
 void SettingsView::updateAccessRow() {

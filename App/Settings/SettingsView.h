@@ -38,6 +38,7 @@ class SettingsView : public QWidget {
     QWidget* makeCleanup();
     QWidget* makeUpdates();
     void updateLanguageRow();
+    void fitHeight();
     void updateAccessRow();
     void updateUpdatesRow();
 

@@ -42,9 +42,11 @@ AppMenus::AppMenus(QMenuBar* bar, AppModel* model, MenuHooks hooks)
     quit->setMenuRole(QAction::QuitRole);
 
     QMenu* edit = bar->addMenu(tr("&Edit"));
-    QAction* preferences = add(edit, "preferences", tr("Preferences…"), QKeySequence::Preferences, [this] {
-        if (hooks_.openPreferences) hooks_.openPreferences();
-    });
+    // The platform has no standard key for it here; Ctrl+, is the usual one.
+    QAction* preferences =
+        add(edit, "preferences", tr("Preferences…"), QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] {
+            if (hooks_.openPreferences) hooks_.openPreferences();
+        });
     preferences->setMenuRole(QAction::PreferencesRole);
 
     QMenu* view = bar->addMenu(tr("&View"));

@@ -103,11 +103,7 @@ QuillsteadApp::QuillsteadApp(Options options, QObject* parent)
         offer_->setAttribute(Qt::WA_DeleteOnClose);
         offer_->show();
     });
-    connect(updates_, &Updates::permissionRequested, this, [this] {
-        auto* question = new UpdatePermissionDialog(updates_, window_);
-        question->setAttribute(Qt::WA_DeleteOnClose);
-        question->show();
-    });
+    connect(updates_, &Updates::permissionRequested, this, &QuillsteadApp::askUpdatePermission);
     connect(updates_, &Updates::permissionAnswered, this, [this] {
         // The question's window may have been in front; give the user the main window back.
         window_->raise();
@@ -144,6 +140,18 @@ QuillsteadApp::~QuillsteadApp() {
 
 void QuillsteadApp::show() {
     window_->show();
+}
+
+// The question waits while a sheet (the welcome sheet, say) holds the window, which would leave
+// it unanswerable, and while a scan runs, whose figures it would cover.
+void QuillsteadApp::askUpdatePermission() {
+    if (QApplication::activeModalWidget() || model_->phase().is(AppModel::Phase::Kind::scanning)) {
+        QTimer::singleShot(1000, this, &QuillsteadApp::askUpdatePermission);
+        return;
+    }
+    auto* question = new UpdatePermissionDialog(updates_, window_);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->show();
 }
 
 void QuillsteadApp::mainWindowShown() {
@@ -203,6 +211,8 @@ void QuillsteadApp::openPreferences() {
     if (!settings_) {
         auto* view = new SettingsView(model_.get(), updates_);
         settings_ = makeToolWindow(view, tr("Settings"), view->sizeHint(), window_);
+        // Fixed at its content's size, which changes with the language row and the tab.
+        settings_->layout()->setSizeConstraint(QLayout::SetFixedSize);
     }
     settings_->show();
     settings_->raise();

@@ -55,6 +55,7 @@ class QuillsteadApp : public QObject {
 
   private:
     void mainWindowShown();
+    void askUpdatePermission();
     void finishQuit();
     void watchForResult();
 
