@@ -656,11 +656,11 @@
     </message>
     <message>
         <source>%1 items. Check what goes and how.</source>
-        <translation>Objekte: %1. Prüfen Sie, was entfernt wird und wie.</translation>
+        <translation>%1 Objekte. Prüfen Sie, was entfernt wird und wie.</translation>
     </message>
     <message>
         <source>Delete %1 items (%2) immediately?</source>
-        <translation>Objekte sofort löschen (%1, zusammen %2)?</translation>
+        <translation>%1 Objekte (%2) sofort löschen?</translation>
     </message>
     <message>
         <source>Move to Trash</source>
@@ -684,11 +684,23 @@
     </message>
     <message>
         <source>%1 items are deleted immediately and can&apos;t be restored.</source>
-        <translation>Sofort gelöschte Objekte, die sich nicht wiederherstellen lassen: %1.</translation>
+        <translation>%1 Objekte werden sofort gelöscht und lassen sich nicht wiederherstellen.</translation>
     </message>
     <message>
         <source>%1 of %2: %3</source>
         <translation>%1 von %2: %3</translation>
+    </message>
+    <message>
+        <source>1 item. Check what goes and how.</source>
+        <translation>1 Objekt. Prüfen Sie, was entfernt wird und wie.</translation>
+    </message>
+    <message>
+        <source>Delete 1 item (%1) immediately?</source>
+        <translation>1 Objekt (%1) sofort löschen?</translation>
+    </message>
+    <message>
+        <source>1 item is deleted immediately and can&apos;t be restored.</source>
+        <translation>1 Objekt wird sofort gelöscht und lässt sich nicht wiederherstellen.</translation>
     </message>
 </context>
 <context>
@@ -1014,7 +1026,7 @@
     </message>
     <message>
         <source>Review and remove the %1 items in Clean Up</source>
-        <translation>Die zum Aufräumen vorgemerkten Objekte (%1) prüfen und entfernen</translation>
+        <translation>Die %1 zum Aufräumen vorgemerkten Objekte prüfen und entfernen</translation>
     </message>
     <message>
         <source>Start</source>
@@ -1087,6 +1099,10 @@
     <message>
         <source>Show or hide details (Ctrl+Alt+I)</source>
         <translation>Details ein- oder ausblenden (Strg+Alt+I)</translation>
+    </message>
+    <message>
+        <source>Review and remove the 1 item in Clean Up</source>
+        <translation>Das zum Aufräumen vorgemerkte Objekt prüfen und entfernen</translation>
     </message>
 </context>
 <context>
