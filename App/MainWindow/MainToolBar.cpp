@@ -28,7 +28,9 @@ MainToolBarState mainToolBarState(const AppModel& model, bool showFileTypes) {
         state.cleanupTitle = MainToolBar::tr("Clean Up · %1").arg(formatByteCount(model.basketTotal()));
         state.cleanupSymbol = QStringLiteral("trash.fill");
         state.cleanupHelp =
-            MainToolBar::tr("Review and remove the %1 items in Clean Up").arg(qlonglong(basket.size()));
+            basket.size() == 1
+                ? MainToolBar::tr("Review and remove the 1 item in Clean Up")
+                : MainToolBar::tr("Review and remove the %1 items in Clean Up").arg(qlonglong(basket.size()));
     }
     return state;
 }

@@ -266,11 +266,13 @@ QString CleanupView::subtitle() const {
     }
     const size_t count = model_ ? model_->basket().size() : 0;
     if (count == 0) return tr("Nothing selected yet.");
+    if (count == 1) return tr("1 item. Check what goes and how.");
     return tr("%1 items. Check what goes and how.").arg(count);
 }
 
 QString CleanupView::confirmationTitle() const {
     const std::vector<CleanupItem> items = deleteItems();
+    if (items.size() == 1) return tr("Delete 1 item (%1) immediately?").arg(formatByteCount(sizeOf(items)));
     return tr("Delete %1 items (%2) immediately?").arg(items.size()).arg(formatByteCount(sizeOf(items)));
 }
 
@@ -355,7 +357,9 @@ void CleanupView::refresh() {
     notes_->setVisible(notes);
     trashNote_->setVisible(notes && !trashItems().empty());
     deleteNote_->setVisible(notes && deleting > 0);
-    deleteNoteText_->setText(tr("%1 items are deleted immediately and can't be restored.").arg(deleting));
+    deleteNoteText_->setText(
+        deleting == 1 ? tr("1 item is deleted immediately and can't be restored.")
+                      : tr("%1 items are deleted immediately and can't be restored.").arg(deleting));
     showLog_->setVisible(!notes);
 
     closeButton_->setVisible(review);

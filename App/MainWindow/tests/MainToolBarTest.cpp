@@ -88,7 +88,7 @@ TEST(MainToolBar, CleanUpShowsItsTotalOnceItHoldsItems) {
     ASSERT_EQ(scan.model->basket().size(), 1u);
     EXPECT_EQ(bar.cleanupAction()->data().toString(), "trash.fill");
     EXPECT_EQ(bar.cleanupAction()->text(), "Clean Up · " + formatByteCount(scan.model->basketTotal()));
-    EXPECT_EQ(bar.cleanupAction()->toolTip(), "Review and remove the 1 items in Clean Up");
+    EXPECT_EQ(bar.cleanupAction()->toolTip(), "Review and remove the 1 item in Clean Up");
     EXPECT_EQ(bar.cleanupButton()->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     scan.model->removeFromBasket(scan.at("big.iso"));
     EXPECT_EQ(bar.cleanupButton()->toolButtonStyle(), Qt::ToolButtonIconOnly);

@@ -70,15 +70,15 @@ TEST_F(CleanupViewTest, ReviewShowsTheListWithItsTotalNotesAndButtons) {
         {"only items to delete",
          {".npm/_cacache"},
          {".npm/_cacache"},
-         "1 items. Check what goes and how.",
+         "1 item. Check what goes and how.",
          {"Close", "Clean Up"},
-         {"1 items are deleted immediately and can't be restored."}},
+         {"1 item is deleted immediately and can't be restored."}},
         {"both",
          {"work/a.txt", ".npm/_cacache"},
          {".npm/_cacache"},
          "2 items. Check what goes and how.",
          {"Close", "Clean Up"},
-         {trashNote, "1 items are deleted immediately and can't be restored."}},
+         {trashNote, "1 item is deleted immediately and can't be restored."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,9 +147,12 @@ TEST_F(CleanupViewTest, ImmediateDeletionIsConfirmedFirstAndTheRunTakesTheWholeL
             uint64_t deleting = 0;
             for (const CleanupItem& item : view->deleteItems())
                 deleting += item.size;
-            EXPECT_EQ(box->text(), QString("Delete %1 items (%2) immediately?")
-                                       .arg(view->deleteItems().size())
-                                       .arg(formatByteCount(deleting)));
+            const size_t count = view->deleteItems().size();
+            EXPECT_EQ(
+                box->text(),
+                count == 1
+                    ? QString("Delete 1 item (%1) immediately?").arg(formatByteCount(deleting))
+                    : QString("Delete %1 items (%2) immediately?").arg(count).arg(formatByteCount(deleting)));
             EXPECT_EQ(box->informativeText(),
                       "Deleted items can't be restored. Apps rebuild these by themselves "
                       "when they need them again.");
