@@ -243,7 +243,7 @@ FileOutlineView::FileOutlineView(AppModel* model, QWidget* parent) : QWidget(par
     tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree_->setUniformRowHeights(true);
     tree_->setExpandsOnDoubleClick(false);
-    tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree_->setTextElideMode(Qt::ElideMiddle);
     tree_->setAllColumnsShowFocus(true);
@@ -259,13 +259,14 @@ FileOutlineView::FileOutlineView(AppModel* model, QWidget* parent) : QWidget(par
         header->resizeSection(column, columnSizes[column].width);
     const QByteArray saved = appSettings().value(columnsKey).toByteArray();
     if (!saved.isEmpty()) header->restoreState(saved);
-    // Only the name column follows the width of the sidebar.
-    header->setSectionResizeMode(FileOutlineModel::nameColumn, QHeaderView::Stretch);
+    // Only the name column follows the width of the sidebar (fitNameColumn).
+    header->setSectionResizeMode(FileOutlineModel::nameColumn, QHeaderView::Fixed);
     header->setSortIndicator(FileOutlineModel::sizeColumn, Qt::DescendingOrder);
     tree_->setSortingEnabled(true);
     connect(header, &QHeaderView::sectionResized, this, [this, header](int section, int, int size) {
         if (section != FileOutlineModel::nameColumn && size < columnSizes[section].minimum)
             header->resizeSection(section, columnSizes[section].minimum);
+        if (section != FileOutlineModel::nameColumn) fitNameColumn();
         saveColumns();
     });
     connect(header, &QHeaderView::sectionMoved, this, &FileOutlineView::saveColumns);
@@ -347,6 +348,23 @@ void FileOutlineView::revealSelection() {
         tree_->scrollTo(index);
     }
     revealing_ = false;
+}
+
+void FileOutlineView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitNameColumn();
+}
+
+void FileOutlineView::fitNameColumn() {
+    QHeaderView* header = tree_->header();
+    int others = 0;
+    for (int column = 0; column < FileOutlineModel::columnTotal; ++column)
+        if (column != FileOutlineModel::nameColumn && !header->isSectionHidden(column))
+            others += header->sectionSize(column);
+    const int readable = columnSizes[FileOutlineModel::nameColumn].minimum + 80;
+    const int width = std::max(readable, tree_->viewport()->width() - others);
+    if (header->sectionSize(FileOutlineModel::nameColumn) != width)
+        header->resizeSection(FileOutlineModel::nameColumn, width);
 }
 
 void FileOutlineView::saveColumns() {

@@ -67,7 +67,13 @@ class FileOutlineView : public QWidget {
     // The node of the selected row, if any.
     std::optional<NodeId> selectedNode() const;
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
+    // The name column takes what the other columns leave, but never less than a readable
+    // width: below that the outline scrolls sideways instead of cutting every name.
+    void fitNameColumn();
     void revealSelection();
     void selectionFromView();
     void saveColumns();
