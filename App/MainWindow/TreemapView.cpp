@@ -598,12 +598,17 @@ std::optional<TreemapView::TooltipLayout> TreemapView::tooltipLayout() const {
         }
         layout.titleLineHeight = QFontMetricsF(titleFont).lineSpacing();
         layout.titleHeight = wrapped.height;
-        layout.details = QStaticText(details);
+        const QFontMetricsF detailsMetrics(detailsFont);
+        // A details line wider than the box is shortened, never cut at the box's edge.
+        const QString shownDetails =
+            detailsMetrics.horizontalAdvance(details) > tooltipTextWidth
+                ? detailsMetrics.elidedText(details, Qt::ElideRight, tooltipTextWidth)
+                : details;
+        layout.details = QStaticText(shownDetails);
         layout.details.setTextFormat(Qt::PlainText);
         layout.details.prepare(QTransform(), detailsFont);
-        const QFontMetricsF detailsMetrics(detailsFont);
-        const double w =
-            std::min(std::max(wrapped.width, detailsMetrics.horizontalAdvance(details)), tooltipTextWidth);
+        const double w = std::min(std::max(wrapped.width, detailsMetrics.horizontalAdvance(shownDetails)),
+                                  tooltipTextWidth);
         layout.box = QSizeF(w + 16, wrapped.height + detailsMetrics.height() + 18);
         tooltip_ = std::move(layout);
     }
