@@ -206,8 +206,12 @@ std::optional<std::chrono::system_clock::time_point> parseIso8601(std::string_vi
     } else {
         return std::nullopt;
     }
-    sys_time<nanoseconds> local = sys_days(day) + hours(hh) + minutes(mm) + seconds(ss) + fraction;
-    return time_point_cast<system_clock::duration>(local - offset);
+    // In whole seconds first: the clock's nanoseconds reach only 1677 to 2262, and a date beyond
+    // them would wrap into another date. Such a date is unknown.
+    const sys_seconds whole = sys_days(day) + hours(hh) + minutes(mm) + seconds(ss) - offset;
+    const auto limit = duration_cast<seconds>(system_clock::duration::max()) - seconds(1);
+    if (whole.time_since_epoch() > limit || whole.time_since_epoch() < -limit) return std::nullopt;
+    return time_point_cast<system_clock::duration>(whole) + duration_cast<system_clock::duration>(fraction);
 }
 
 } // namespace quill

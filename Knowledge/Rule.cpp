@@ -332,7 +332,8 @@ RuleFile RuleFile::decode(std::string_view json) {
     Json document;
     try {
         document = Json::parse(json.begin(), json.end());
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
+        // Parse errors, and numbers no double holds (1e400) anywhere in the file.
         throw RuleDecodingError(std::string("not valid JSON: ") + error.what());
     }
     ObjectReader reader(document, "");

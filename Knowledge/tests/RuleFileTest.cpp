@@ -104,6 +104,8 @@ TEST(RuleFile, RequiredKeysMissingOrNullFailTheFile) {
         EXPECT_THROW(RuleFile::decode(fileWith(rule)), RuleDecodingError) << nested.element.dump();
     }
     EXPECT_THROW(RuleFile::decode(R"({"rules": []})"), RuleDecodingError);
+    // A number no double holds, even under a key nobody reads, is a decoding error too.
+    EXPECT_THROW(RuleFile::decode(R"({"schema": 1, "rules": [], "note": 1e400})"), RuleDecodingError);
     EXPECT_THROW(RuleFile::decode(R"({"schema": 1})"), RuleDecodingError);
     EXPECT_THROW(RuleFile::decode(R"({"schema": null, "rules": []})"), RuleDecodingError);
 }

@@ -384,6 +384,12 @@ TEST(PropertyListTest, Iso8601Dates) {
         {"2024-03-01T12:00:00", std::nullopt},
         {"2024-03-01T25:00:00Z", std::nullopt},
         {"", std::nullopt},
+        // Beyond what the clock holds: unknown, never wrapped into another date.
+        {"4048-03-01T00:00:00Z", std::nullopt},
+        {"0001-01-01T00:00:00Z", std::nullopt},
+        {"2262-04-12T00:00:00Z", std::nullopt},
+        {"2262-04-11T00:00:00Z", utc(2262, 4, 11, 0)},
+        {"1678-01-01T00:00:00Z", utc(1678, 1, 1, 0)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parseIso8601(c.text), c.date) << c.text;
