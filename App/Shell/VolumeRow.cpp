@@ -59,7 +59,10 @@ std::optional<StartVolume> startVolume(const VolumeEntry& entry,
     volume.mountPoint = entry.mountPoint;
     volume.name = QString::fromStdString(entry.name);
     volume.total = static_cast<int64_t>(std::min(capacity->total, largest));
-    volume.available = static_cast<int64_t>(std::min(capacity->available, largest));
+    // The row shows total minus this as used: on Linux that must be the used blocks, not the
+    // blocks a user may still fill, or root's reserve (5 % of ext4) would read as used.
+    const uint64_t unused = capacity->total - std::min(capacity->used, capacity->total);
+    volume.available = static_cast<int64_t>(std::min(unused, largest));
     volume.isDiskImage = entry.isDiskImage;
     volume.isReadOnly = entry.isReadOnly;
     return volume;

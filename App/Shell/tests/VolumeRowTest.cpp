@@ -31,11 +31,12 @@ TEST(VolumeRows, FromAFixtureMountTableAndAFakeSys) {
     std::filesystem::create_directories(roots / "dev/disk/by-label");
     const VolumeListRoots fake{roots / "sys", roots / "dev"};
     const std::map<std::string, VolumeCapacity> capacities = {
-        {"/", {100 * GB, 0, 20 * GB}},
+        // total, used blocks, available to users: root's reserve (5 GB on "/") is not used space
+        {"/", {100 * GB, 80 * GB, 15 * GB}},
         {"/media/me/Backup", {1000 * GB, 0, 1000 * GB}},
-        {"/media/me/Installer", {4 * GB, 0, 0}},
-        {"/mnt/archive", {500 * GB, 0, 100 * GB}},
-        {"/media/me/Full Disk", {100 * GB, 0, 5 * GB}},
+        {"/media/me/Installer", {4 * GB, 4 * GB, 0}},
+        {"/mnt/archive", {500 * GB, 400 * GB, 100 * GB}},
+        {"/media/me/Full Disk", {100 * GB, 95 * GB, 5 * GB}},
     };
     struct Row {
         QString name, symbol, tag, sizeText;
