@@ -2,6 +2,7 @@
 
 #include "App/Recommendations/CardFrame.h"
 #include "App/Widgets/Appearance.h"
+#include "App/Widgets/ElidedLabel.h"
 #include "App/Widgets/Gauges.h"
 #include "App/Widgets/Icons.h"
 #include "App/Widgets/Support.h"
@@ -43,30 +44,6 @@ QLabel* label(const QString& value, QWidget* parent, bool secondary = false) {
     }
     return l;
 }
-
-// One line, elided at whatever width the row gives it, so a long path never widens the window.
-class ElidedLabel : public QLabel {
-  public:
-    ElidedLabel(const QString& full, Qt::TextElideMode mode, QWidget* parent)
-        : QLabel(parent), full_(full), mode_(mode) {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setMinimumWidth(40);
-    }
-    QSize sizeHint() const override {
-        return {fontMetrics().horizontalAdvance(full_), QLabel::sizeHint().height()};
-    }
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override {
-        setText(fontMetrics().elidedText(full_, mode_, width()));
-        QLabel::resizeEvent(event);
-    }
-
-  private:
-    QString full_;
-    Qt::TextElideMode mode_;
-};
 
 } // namespace
 
@@ -248,9 +225,14 @@ void HiddenRecommendationsView::rebuild() {
         layout->setSpacing(8);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
-        texts->addWidget(new ElidedLabel(row.primary, Qt::ElideMiddle, line));
+        // Elided at whatever width the row gives them, so a long path never widens the window.
+        auto* primary = new ElidedLabel(row.primary, line);
+        primary->setMinimumWidth(40);
+        texts->addWidget(primary);
         if (!row.secondary.isEmpty()) {
-            auto* secondary = new ElidedLabel(row.secondary, Qt::ElideRight, line);
+            auto* secondary = new ElidedLabel(row.secondary, line);
+            secondary->setElideMode(Qt::ElideRight);
+            secondary->setMinimumWidth(40);
             secondary->setForegroundRole(QPalette::PlaceholderText);
             secondary->setFont(captionFont(font()));
             texts->addWidget(secondary);

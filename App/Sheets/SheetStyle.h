@@ -1,5 +1,7 @@
 #pragma once
 
+#include "App/Widgets/ElidedLabel.h"
+
 #include <QColor>
 #include <QFont>
 #include <QLabel>
@@ -38,31 +40,6 @@ class RoundedBox : public QWidget {
   private:
     std::function<QColor(const QPalette&)> fill_;
     qreal radius_;
-};
-
-// A label whose text is cut in the middle to fit its width; the whole text is its tool tip.
-class ElidedLabel : public QWidget {
-    Q_OBJECT
-
-  public:
-    explicit ElidedLabel(const QString& text = {}, QWidget* parent = nullptr);
-    void setText(const QString& text);
-    QString text() const { return text_; }
-    QString shownText() const; // the text as it fits now
-    void setElideMode(Qt::TextElideMode mode);
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-  private:
-    int lineHeight() const;
-
-    QString text_;
-    Qt::TextElideMode mode_ = Qt::ElideMiddle;
 };
 
 } // namespace quill

@@ -1,6 +1,7 @@
 #include "App/Shell/VolumeRow.h"
 
 #include "App/Widgets/Appearance.h"
+#include "App/Widgets/ElidedLabel.h"
 #include "App/Widgets/Gauges.h"
 #include "App/Widgets/Icons.h"
 #include "App/Widgets/Support.h"
@@ -123,35 +124,6 @@ QColor toneColor(VolumeRowInfo::Tone tone, const QPalette& palette) {
     return namedColor(NamedColor::green, palette);
 }
 
-// A plain-text label that elides at its width instead of clipping or growing the row.
-class ElidingLabel : public QLabel {
-  public:
-    using QLabel::QLabel;
-    void setFullText(const QString& text) {
-        full_ = text;
-        setToolTip(text);
-        updateGeometry();
-        update();
-    }
-    QSize minimumSizeHint() const override {
-        return {fontMetrics().horizontalAdvance(QStringLiteral("W…")), QLabel::minimumSizeHint().height()};
-    }
-    QSize sizeHint() const override {
-        return {fontMetrics().horizontalAdvance(full_) + 2, QLabel::sizeHint().height()};
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(full_, Qt::ElideMiddle, contentsRect().width()));
-    }
-
-  private:
-    QString full_;
-};
-
 } // namespace
 
 VolumeRow::VolumeRow(StartVolume volume, QWidget* parent)
@@ -178,12 +150,13 @@ VolumeRow::VolumeRow(StartVolume volume, QWidget* parent)
     column->setSpacing(4);
     auto* line = new QHBoxLayout();
     line->setSpacing(8);
-    auto* name = new ElidingLabel(this);
+    // Elided at its width instead of clipping or growing the row.
+    auto* name = new ElidedLabel(info_.name, this);
     name->setObjectName("volumeName");
     QFont headline = font();
     headline.setBold(true);
     name->setFont(headline);
-    name->setFullText(info_.name);
+    name->setMinimumWidth(QFontMetrics(headline).horizontalAdvance(QStringLiteral("W…")));
     name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     line->addWidget(name, 1);
     if (!info_.tag.isEmpty()) {
