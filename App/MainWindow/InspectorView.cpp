@@ -23,12 +23,6 @@ namespace quill {
 
 namespace {
 
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QLabel* wrappingLabel(const QString& text, QWidget* parent) {
     QLabel* label = plainLabel(text, parent);
     label->setWordWrap(true);

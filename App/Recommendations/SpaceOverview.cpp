@@ -87,12 +87,6 @@ class Swatch : public QWidget {
     SpacePart part_;
 };
 
-QLabel* plainLabel(const QString& value, QWidget* parent) {
-    auto* label = new QLabel(value, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 } // namespace
 
 SpaceValues spaceValues(const SpaceReport& space) {

@@ -62,12 +62,6 @@ void addSpacing(QFormLayout* form) {
     form->addItem(new QSpacerItem(0, spacedGap));
 }
 
-QLabel* formLabel(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 } // namespace
 
 QString abbreviatedLogPath(const QString& path, const QString& home) {
@@ -141,7 +135,7 @@ QWidget* SettingsView::makeGeneral() {
         saveLanguage(language_->itemData(index).toString());
         updateLanguageRow();
     });
-    form->addRow(formLabel(tr("Language:")), language_);
+    form->addRow(plainLabel(tr("Language:")), language_);
     restartRow_ = new QWidget;
     restartRow_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* restart = new QHBoxLayout(restartRow_);
@@ -165,7 +159,7 @@ QWidget* SettingsView::makeGeneral() {
         storeSetting("appearance", name);
         applyAppearance(storedAppearance());
     });
-    form->addRow(formLabel(tr("Appearance:")), appearance);
+    form->addRow(plainLabel(tr("Appearance:")), appearance);
 
     addSpacing(form);
     auto* styles = new QWidget;
@@ -181,7 +175,7 @@ QWidget* SettingsView::makeGeneral() {
             [](int id) { storeSetting("classicTreemap", id == 1); });
     stylesLayout->addWidget(framed);
     stylesLayout->addWidget(classic);
-    form->addRow(formLabel(tr("Treemap style:")), styles);
+    form->addRow(plainLabel(tr("Treemap style:")), styles);
     form->addRow(
         QString(),
         note(tr("Framed shows folders with a title bar; Classic is the cushion look of Stellwood.")));
@@ -190,7 +184,7 @@ QWidget* SettingsView::makeGeneral() {
     addSpacing(form);
     access_ = new QLabel;
     access_->setTextFormat(Qt::PlainText);
-    form->addRow(formLabel(tr("Full Disk Access:")), access_);
+    form->addRow(plainLabel(tr("Full Disk Access:")), access_);
     updateAccessRow();
     return page;
 }
@@ -245,7 +239,7 @@ QWidget* SettingsView::makeRecommendations() {
         size->setCurrentIndex(
             size->findData(QVariant::fromValue<qulonglong>(model_->minimumRecommendationSize())));
     });
-    form->addRow(formLabel(tr("Smallest recommendation:")), size);
+    form->addRow(plainLabel(tr("Smallest recommendation:")), size);
     form->addRow(
         QString(),
         note(tr(
@@ -279,7 +273,7 @@ QWidget* SettingsView::makeCleanup() {
             [](int id) { storeSetting("deletesSafeItemsImmediately", id == 1); });
     methodsLayout->addWidget(trash);
     methodsLayout->addWidget(remove);
-    form->addRow(formLabel(tr("Safe items:")), methods);
+    form->addRow(plainLabel(tr("Safe items:")), methods);
     form->addRow(
         QString(),
         note(tr("Applies to logs, caches and build data when you add them to Clean Up; you can still "
@@ -298,7 +292,7 @@ QWidget* SettingsView::makeCleanup() {
     auto* show = new QPushButton(tr("Show in File Manager"));
     connect(show, &QPushButton::clicked, this, [this] { model_->revealCleanupLog(); });
     logLayout->addWidget(show, 0, Qt::AlignLeft);
-    form->addRow(formLabel(tr("Cleanup log:")), log);
+    form->addRow(plainLabel(tr("Cleanup log:")), log);
     form->addRow(QString(),
                  note(tr("Every removal and command is written there, with its size and result.")));
     return page;
@@ -321,7 +315,7 @@ QWidget* SettingsView::makeUpdates() {
     rowLayout->addWidget(lastChecked_);
     rowLayout->addWidget(checkNow_);
     rowLayout->addStretch(1);
-    form->addRow(formLabel(tr("Last checked:")), row);
+    form->addRow(plainLabel(tr("Last checked:")), row);
     form->addRow(QString(),
                  note(tr("Downloads are checked against the size and checksum the update feed gives; nothing "
                          "is installed or run. A check transfers only your IP address and the app and "

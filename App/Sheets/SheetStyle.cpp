@@ -48,13 +48,6 @@ void setTextColor(QWidget* widget, const QColor& color) {
     widget->setPalette(palette);
 }
 
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    return label;
-}
-
 void setSymbol(QLabel* label, const QString& symbol, const QColor& color, int size) {
     label->setPixmap(symbolIcon(symbol, color).pixmap(size, size));
     label->setFixedSize(size, size);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/Widgets/ElidedLabel.h"
+#include "App/Widgets/Support.h"
 
 #include <QColor>
 #include <QFont>
@@ -19,9 +20,6 @@ QFont sheetMonospaceFont(const QFont& like);
 
 // Draws a label's text in a colour (alpha included) and keeps it through palette changes.
 void setTextColor(QWidget* widget, const QColor& color);
-
-// A plain-text label: names and paths are never rich text.
-QLabel* plainLabel(const QString& text, QWidget* parent);
 
 // A symbol of the design as a small pixmap label in a colour.
 void setSymbol(QLabel* label, const QString& symbol, const QColor& color, int size = 14);

@@ -4,6 +4,7 @@
 #include "App/Shell/PendingScan.h"
 #include "App/Widgets/Appearance.h"
 #include "App/Widgets/Icons.h"
+#include "App/Widgets/Support.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -21,13 +22,6 @@ namespace {
 // Long enough for a slow disk to answer, short enough that a dead network mount does not
 // keep the list from showing.
 constexpr std::chrono::milliseconds capacityTimeLimit{1500};
-
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    return label;
-}
 
 // The palettes' placeholder colour is the text at half strength; as a role it follows a
 // change of look.

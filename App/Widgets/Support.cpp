@@ -177,10 +177,15 @@ QString escapedMnemonic(QString text) {
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-QLabel* wrappedLabel(const QString& text, QWidget* parent) {
+QLabel* plainLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
+    return label;
+}
+
+QLabel* wrappedLabel(const QString& text, QWidget* parent) {
+    QLabel* label = plainLabel(text, parent);
     label->setWordWrap(true);
     return label;
 }

@@ -43,8 +43,10 @@ QString pathDisplayName(const std::string& bytePath);
 // Node 0 shows the display name of the root path, every other node its name.
 QString nodeDisplayName(const FileTree& tree, NodeId node);
 
-// A label of plain text (never rich text, whatever the text holds) that wraps onto as many lines
-// as it needs.
+// A label of plain text: names and paths are never read as rich text, whatever they hold.
+QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
+
+// The same, wrapping onto as many lines as it needs.
 QLabel* wrappedLabel(const QString& text, QWidget* parent = nullptr);
 
 // A name for a menu or button label: "&" doubled so it is never a mnemonic.
