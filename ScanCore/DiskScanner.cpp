@@ -8,6 +8,7 @@
 #include "ScanCore/TreeBuilder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -16,6 +17,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace quill {
@@ -141,6 +143,13 @@ class WorkQueue {
         if (!items.empty() || active_ == 0) condition_.notify_all();
     }
 
+    // Closes the folders the waiting items keep open; they are opened by path instead.
+    void releaseFolders() {
+        std::lock_guard lock(mutex_);
+        for (auto& item : stack_)
+            item.parent.reset();
+    }
+
     void stop() {
         std::lock_guard lock(mutex_);
         stopped_ = true;
@@ -201,14 +210,18 @@ class DiskScanner::Run {
                 queue_.finish({});
                 continue;
             }
-            const int parentFd = item->parent ? item->parent->get() : -1;
+            const bool oneAtATime =
+                !options.oneAtATimePaths.empty() && isOneAtATime(options.oneAtATimePaths, item->path);
             UniqueFd folder;
-            {
-                std::unique_lock<std::mutex> gate;
-                if (!options.oneAtATimePaths.empty() && isOneAtATime(options.oneAtATimePaths, item->path))
-                    gate = std::unique_lock(scanner_.oneAtATime_);
-                listDirectory(item->path, {buffer.get(), listingBufferSize}, context, listing, parentFd,
-                              &folder);
+            for (int attempt = 0;; ++attempt) {
+                {
+                    std::unique_lock<std::mutex> gate;
+                    if (oneAtATime) gate = std::unique_lock(scanner_.oneAtATime_);
+                    listDirectory(item->path, {buffer.get(), listingBufferSize}, context, listing,
+                                  item->parent ? item->parent->get() : -1, &folder);
+                }
+                if (!isOutOfDescriptors(listing.error) || scanner_.isCancelled()) break;
+                waitForDescriptor(*item, attempt);
             }
             item->parent.reset();
 
@@ -240,8 +253,21 @@ class DiskScanner::Run {
         }
     }
 
+    static bool isOutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
+
+    // Out of descriptors, a folder is not unreadable: the scan gives back every folder it keeps
+    // open for subfolders, keeps none from then on, and waits for a descriptor to come free.
+    // Once every worker waits, the scan holds none, so only a holder outside it keeps it waiting.
+    void waitForDescriptor(WorkItem& item, int attempt) {
+        item.parent.reset();
+        descriptorsShort_.store(true, std::memory_order_relaxed);
+        queue_.releaseFolders();
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(attempt + 1, 20)));
+    }
+
     // Keeps a listed folder open for its subfolders while few enough descriptors are held.
     void shareWithSubfolders(UniqueFd folder, std::vector<WorkItem>& work) {
+        if (descriptorsShort_.load(std::memory_order_relaxed)) return;
         if (openHandles_.fetch_add(1, std::memory_order_relaxed) >= handleBudget_) {
             openHandles_.fetch_sub(1, std::memory_order_relaxed);
             return;
@@ -256,6 +282,7 @@ class DiskScanner::Run {
 
     DiskScanner& scanner_;
     std::atomic<int64_t> openHandles_{0};
+    std::atomic<bool> descriptorsShort_{false};
     int64_t handleBudget_ = 512;
     MountPointIndex mounts_;
     std::mutex builderLock_;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -313,6 +314,56 @@ TEST(DiskScanner, MountedFileSystemIsRecordedAndNotEntered) {
     });
     if (child.skipped) GTEST_SKIP() << child.message;
     EXPECT_EQ(child.message, "M01;M10;");
+}
+
+// Out of descriptors, a scan waits for one: whether its own threads take them all (eight threads,
+// eight free), whether descriptors held elsewhere leave fewer free than the scan would keep open,
+// or whether another holder has them all for a while.
+TEST(DiskScanner, RunningShortOfDescriptorsWaitsInsteadOfMarkingFoldersUnreadable) {
+    TempDir temp;
+    for (int i = 0; i < 9; ++i)
+        for (int j = 0; j < 20; ++j)
+            temp.makeFolder("f" + std::to_string(i) + "/d" + std::to_string(j) + "/x");
+    struct Case {
+        const char* name;
+        int heldElsewhere; // descriptors open beside the scan
+        bool allTakenAtFirst;
+    };
+    for (const Case& test : {Case{"own threads", 0, false}, Case{"held elsewhere", 120, false},
+                             Case{"all taken for a while", 0, true}}) {
+        auto child = runInChild(ChildSetup::plain, [&]() -> std::string {
+            ScanOptions options;
+            options.threadCount = 8;
+            // A first scan with descriptors to spare, so the sanitizers have what they need later.
+            DiskScanner(temp.path(), options).scanAsync().get();
+            std::vector<int> held;
+            for (int i = 0; i < test.heldElsewhere; ++i)
+                held.push_back(::dup(0));
+            int limit = 0;
+            for (int free = 0; free < 8; ++limit)
+                if (::fcntl(limit, F_GETFD) == -1) ++free;
+            rlimit few{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+            if (::setrlimit(RLIMIT_NOFILE, &few) != 0) return "cannot limit the descriptors";
+            std::vector<int> taken;
+            for (int fd; test.allTakenAtFirst && (fd = ::dup(0)) >= 0;)
+                taken.push_back(fd);
+            try {
+                DiskScanner scanner(temp.path(), options);
+                auto result = scanner.scanAsync();
+                if (!taken.empty()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    for (int fd : taken)
+                        ::close(fd);
+                }
+                FileTree tree = result.get();
+                return std::to_string(tree.statistics().unreadableDirectories) + " unreadable, " +
+                       std::to_string(tree.statistics().directories) + " folders";
+            } catch (const std::exception& error) {
+                return error.what();
+            }
+        });
+        EXPECT_EQ(child.message, "0 unreadable, 370 folders") << test.name;
+    }
 }
 
 TEST(ScanOptions, Defaults) {
