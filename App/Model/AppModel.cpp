@@ -29,10 +29,6 @@ struct ScanOutcome {
     std::shared_ptr<const CleanupGuard> guard;
 };
 
-struct RecountOutcome {
-    std::shared_ptr<const FileTypeStatistics> fileTypes;
-};
-
 // The shipped rules, read once per process on the first analysis's thread; an empty list
 // when they cannot be read.
 const std::vector<Rule>& loadedRules() {
