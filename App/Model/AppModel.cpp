@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace quill {
 
@@ -664,7 +665,7 @@ void AppModel::applyRemovalResults(const std::vector<CleanupResult>& results, in
     for (const CleanupResult& result : results) {
         if (!result.outcome.isRemoved()) continue;
         NodeId node = result.item.node;
-        if (node <= 0 || node >= tree_->nodeCount() || tree_->isRemoved(node)) continue;
+        if (node == 0 || !isNode(node) || tree_->isRemoved(node)) continue;
         if (tree_->bytePath(node) != result.item.path) continue;
         removed.push_back(node);
     }
