@@ -604,9 +604,10 @@ void AppModel::rebuildBasketIndex() {
 
 void AppModel::addToBasket(const std::vector<NodeId>& nodes) {
     if (!tree_) return;
+    const bool deletesSafeItems = storedBool("deletesSafeItemsImmediately").value_or(false);
     bool changed = false;
     for (NodeId node : nodes) {
-        if (cleanupRefusal(node) || basketItem(node)) continue;
+        if (!canAddToBasket(node)) continue;
         // Items inside the node give way to one item for the node.
         if (auto below = basketBelow_.find(node); below != basketBelow_.end() && below->second > 0) {
             std::erase_if(basket_,
@@ -622,8 +623,7 @@ void AppModel::addToBasket(const std::vector<NodeId>& nodes) {
         item.size = tree_->allocatedSize(node);
         if (covering) item.safety = covering->finding->rule.safety;
         item.method = RemovalMethod::trash;
-        if (storedBool("deletesSafeItemsImmediately").value_or(false) && item.allowsDelete())
-            item.method = RemovalMethod::delete_;
+        if (deletesSafeItems && item.allowsDelete()) item.method = RemovalMethod::delete_;
         basketIndex_.emplace(node, basket_.size());
         for (auto up = tree_->parent(node); up; up = tree_->parent(*up))
             ++basketBelow_[*up];
