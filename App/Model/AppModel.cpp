@@ -590,16 +590,19 @@ bool AppModel::canAddToBasket(NodeId node) const {
     return !cleanupRefusal(node) && !basketItem(node);
 }
 
+void AppModel::indexBasketItem(size_t position) {
+    NodeId node = basket_[position].node;
+    basketIndex_.emplace(node, position);
+    if (tree_)
+        for (auto up = tree_->parent(node); up; up = tree_->parent(*up))
+            ++basketBelow_[*up];
+}
+
 void AppModel::rebuildBasketIndex() {
     basketIndex_.clear();
     basketBelow_.clear();
-    for (size_t i = 0; i < basket_.size(); ++i) {
-        NodeId node = basket_[i].node;
-        basketIndex_.emplace(node, i);
-        if (tree_)
-            for (auto up = tree_->parent(node); up; up = tree_->parent(*up))
-                ++basketBelow_[*up];
-    }
+    for (size_t i = 0; i < basket_.size(); ++i)
+        indexBasketItem(i);
 }
 
 void AppModel::addToBasket(const std::vector<NodeId>& nodes) {
@@ -624,10 +627,8 @@ void AppModel::addToBasket(const std::vector<NodeId>& nodes) {
         if (covering) item.safety = covering->finding->rule.safety;
         item.method = RemovalMethod::trash;
         if (deletesSafeItems && item.allowsDelete()) item.method = RemovalMethod::delete_;
-        basketIndex_.emplace(node, basket_.size());
-        for (auto up = tree_->parent(node); up; up = tree_->parent(*up))
-            ++basketBelow_[*up];
         basket_.push_back(std::move(item));
+        indexBasketItem(basket_.size() - 1);
         changed = true;
     }
     if (changed) emit basketChanged();

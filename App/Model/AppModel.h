@@ -216,6 +216,7 @@ class AppModel : public QObject {
     // Node ids from views may be stale or made up (-1 from a failed lookup): never index with them.
     bool isNode(NodeId node) const;
     std::optional<NodeId> nodeOrSelection(std::optional<NodeId> node) const;
+    void indexBasketItem(size_t position); // into basketIndex_ and its ancestors' basketBelow_
     void rebuildBasketIndex();
     void startRecount(QUuid token);
 
