@@ -32,11 +32,9 @@ struct CleanerParts {
     }
 };
 
-CleanerParts cleanerParts(const CleanupRun::Services& services, const AppModel& model) {
-    std::shared_ptr<const ItemRemover> remover = services.remover;
+CleanerParts cleanerParts(std::shared_ptr<const ItemRemover> remover, ActionLog log, const AppModel& model) {
     if (!remover) remover = std::make_shared<SystemRemover>();
-    return {std::move(remover), model.guard(), model.homeDirectory(),
-            services.log ? *services.log : ActionLog::shared()};
+    return {std::move(remover), model.guard(), model.homeDirectory(), std::move(log)};
 }
 
 } // namespace
@@ -73,7 +71,7 @@ bool CleanupRun::start(std::vector<CleanupItem> items) {
     emit runningChanged();
     emit removingChanged();
 
-    CleanerParts parts = cleanerParts(services_, model_);
+    CleanerParts parts = cleanerParts(services_.remover, log(), model_);
     QPointer<CleanupRun> self(this);
     std::shared_ptr<CancelToken> cancel = runCancel_;
     pool_.start([self, parts = std::move(parts), items = std::move(items), cancel, total, scanID, this] {
@@ -134,7 +132,7 @@ bool CleanupRun::retry(const CleanupResult& result) {
 
     // The retry belongs to the scan its result was made on.
     const int64_t scanID = resultsScanID_ >= 0 ? resultsScanID_ : model_.scanID();
-    CleanerParts parts = cleanerParts(services_, model_);
+    CleanerParts parts = cleanerParts(services_.remover, log(), model_);
     QPointer<CleanupRun> self(this);
     pool_.start([self, parts = std::move(parts), item = result.item, cancel = retryCancel_, scanID, this] {
         CleanupResult retried = parts.make().removeAsAdministrator(item, cancel);
