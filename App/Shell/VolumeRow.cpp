@@ -163,10 +163,8 @@ VolumeRow::VolumeRow(StartVolume volume, QWidget* parent)
         line->addWidget(tag);
     }
     line->addStretch(0);
-    auto* size = new QLabel(this);
+    QLabel* size = plainLabel(info_.sizeText, this);
     size->setObjectName("volumeSize");
-    size->setTextFormat(Qt::PlainText);
-    size->setText(info_.sizeText);
     size->setForegroundRole(QPalette::PlaceholderText);
     line->addWidget(size);
     column->addLayout(line);
