@@ -3,6 +3,7 @@
 #include "App/Shell/AppIcon.h"
 #include "App/Shell/WebLinks.h"
 #include "App/Widgets/Appearance.h"
+#include "App/Widgets/Support.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -58,11 +59,8 @@ class LinkLabel : public QLabel {
 };
 
 QLabel* centred(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
+    QLabel* label = wrappedLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
     return label;
 }
 

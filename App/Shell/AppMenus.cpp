@@ -116,9 +116,7 @@ QAction* AppMenus::add(QMenu* menu, const QString& name, const QString& text, co
 }
 
 QAction* AppMenus::action(const QString& name) const {
-    for (QAction* action : bar_->findChildren<QAction*>(name))
-        return action;
-    return nullptr;
+    return bar_->findChild<QAction*>(name);
 }
 
 void AppMenus::toggleSetting(const QString& key) {

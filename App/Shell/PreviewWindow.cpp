@@ -93,10 +93,8 @@ PreviewWindow::PreviewWindow(AppModel* model, QWidget* parent) : QWidget(parent,
     icon_ = new QLabel(summary);
     icon_->setAlignment(Qt::AlignCenter);
     summaryLayout->addWidget(icon_);
-    summary_ = new QLabel(summary);
-    summary_->setTextFormat(Qt::PlainText);
+    summary_ = wrappedLabel(QString(), summary);
     summary_->setAlignment(Qt::AlignCenter);
-    summary_->setWordWrap(true);
     summaryLayout->addWidget(summary_);
     summaryLayout->addStretch(1);
     pages_->addWidget(image_);

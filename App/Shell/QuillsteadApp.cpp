@@ -56,6 +56,19 @@ QWidget* makeToolWindow(QWidget* content, const QString& title, QSize size, QWid
     return window;
 }
 
+void bringForward(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void showUpdateMessage(QMessageBox::Icon icon, const QString& text, QWidget* parent) {
+    auto* box = new QMessageBox(icon, QuillsteadApp::tr("Software Update"), text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->open();
+}
+
 } // namespace
 
 QuillsteadApp::QuillsteadApp(QObject* parent) : QuillsteadApp(Options(), parent) {}
@@ -110,21 +123,13 @@ QuillsteadApp::QuillsteadApp(Options options, QObject* parent)
         window_->activateWindow();
     });
     connect(updates_, &Updates::noUpdateFound, this, [this] {
-        auto* box = new QMessageBox(QMessageBox::Information, tr("Software Update"),
-                                    tr("You're up to date. Quillstead %1 is the newest version.")
-                                        .arg(QStringLiteral(QUILLSTEAD_VERSION)),
-                                    QMessageBox::Ok, window_);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setTextFormat(Qt::PlainText);
-        box->open();
+        showUpdateMessage(QMessageBox::Information,
+                          tr("You're up to date. Quillstead %1 is the newest version.")
+                              .arg(QStringLiteral(QUILLSTEAD_VERSION)),
+                          window_);
     });
-    connect(updates_, &Updates::checkFailed, this, [this](const QString& message) {
-        auto* box =
-            new QMessageBox(QMessageBox::Warning, tr("Software Update"), message, QMessageBox::Ok, window_);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setTextFormat(Qt::PlainText);
-        box->open();
-    });
+    connect(updates_, &Updates::checkFailed, this,
+            [this](const QString& message) { showUpdateMessage(QMessageBox::Warning, message, window_); });
 
     connect(&model_->cleanupRun(), &CleanupRun::removingChanged, this, [this] {
         if (quitting_ && !model_->cleanupRun().isRemoving()) finishQuit();
@@ -193,18 +198,14 @@ void QuillsteadApp::showAbout() {
                                 window_);
         about_->setAttribute(Qt::WA_DeleteOnClose);
     }
-    about_->show();
-    about_->raise();
-    about_->activateWindow();
+    bringForward(about_);
 }
 
 void QuillsteadApp::openHiddenRecommendations() {
     if (!hidden_)
         hidden_ = makeToolWindow(new HiddenRecommendationsView(model_.get()), tr("Hidden Recommendations"),
                                  QSize(520, 360), window_);
-    hidden_->show();
-    hidden_->raise();
-    hidden_->activateWindow();
+    bringForward(hidden_);
 }
 
 void QuillsteadApp::openPreferences() {
@@ -214,9 +215,7 @@ void QuillsteadApp::openPreferences() {
         // Fixed at its content's size, which changes with the language row and the tab.
         settings_->layout()->setSizeConstraint(QLayout::SetFixedSize);
     }
-    settings_->show();
-    settings_->raise();
-    settings_->activateWindow();
+    bringForward(settings_);
 }
 
 void QuillsteadApp::watchForResult() {

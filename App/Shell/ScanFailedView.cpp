@@ -2,6 +2,7 @@
 
 #include "App/Widgets/Appearance.h"
 #include "App/Widgets/Icons.h"
+#include "App/Widgets/Support.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,18 +20,14 @@ ScanFailedView::ScanFailedView(AppModel* model, const QString& message, QWidget*
     icon->setPixmap(symbolIcon("exclamationmark.triangle", foregroundColor(Foreground::secondary, palette()))
                         .pixmap(48, 48));
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* title = new QLabel(tr("Scan Failed"), this);
-    title->setTextFormat(Qt::PlainText);
+    QLabel* title = plainLabel(tr("Scan Failed"), this);
     QFont titleFont = title->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
     title->setFont(titleFont);
     column->addWidget(title, 0, Qt::AlignHCenter);
-    auto* description = new QLabel(this);
+    QLabel* description = wrappedLabel(message, this);
     description->setObjectName("failureMessage");
-    description->setTextFormat(Qt::PlainText);
-    description->setText(message);
-    description->setWordWrap(true);
     description->setAlignment(Qt::AlignCenter);
     description->setMaximumWidth(520);
     description->setForegroundRole(QPalette::PlaceholderText);

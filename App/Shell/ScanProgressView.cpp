@@ -37,16 +37,6 @@ QString scanningTitle(const QString& displayName) {
     return ScanProgressView::tr("Scanning %1…").arg(displayName);
 }
 
-namespace {
-
-QLabel* plainLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-} // namespace
-
 ScanProgressView::ScanProgressView(AppModel* model, std::string rootPath,
                                    std::shared_ptr<const ScanProgress> progress, ScanEstimate estimate,
                                    QWidget* parent)
@@ -63,16 +53,16 @@ ScanProgressView::ScanProgressView(AppModel* model, std::string rootPath,
     outer->addLayout(column);
     outer->addStretch(1);
 
-    title_ = plainLabel(this);
+    title_ = plainLabel(QString(), this);
     QFont titleFont = title_->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);
     titleFont.setBold(true);
     title_->setFont(titleFont);
     title_->setAlignment(Qt::AlignCenter);
     // A long name is shortened in the middle rather than widening the window.
-    title_->setText(
-        scanningTitle(QFontMetrics(titleFont).elidedText(pathDisplayName(rootPath_), Qt::ElideMiddle, 600)));
-    title_->setToolTip(pathDisplayName(rootPath_));
+    const QString name = pathDisplayName(rootPath_); // reads the mount table
+    title_->setText(scanningTitle(QFontMetrics(titleFont).elidedText(name, Qt::ElideMiddle, 600)));
+    title_->setToolTip(name);
     column->addWidget(title_, 0, Qt::AlignHCenter);
 
     // The UI font's digits are all one width, so the counters do not jitter as they change.
@@ -92,7 +82,7 @@ ScanProgressView::ScanProgressView(AppModel* model, std::string rootPath,
     bars_->addWidget(indeterminate_);
     barHolder->setFixedHeight(6);
     blockLayout->addWidget(barHolder);
-    sizeText_ = plainLabel(block);
+    sizeText_ = plainLabel(QString(), block);
     sizeText_->setFont(digits);
     sizeText_->setForegroundRole(secondary);
     blockLayout->addWidget(sizeText_);
@@ -104,11 +94,10 @@ ScanProgressView::ScanProgressView(AppModel* model, std::string rootPath,
     const QString labels[] = {tr("Items"), tr("Folders"), tr("Time")};
     QLabel** values[] = {&items_, &folders_, &time_};
     for (int row = 0; row < 3; ++row) {
-        QLabel* label = plainLabel(this);
-        label->setText(labels[row]);
+        QLabel* label = plainLabel(labels[row], this);
         label->setForegroundRole(secondary);
         grid->addWidget(label, row, 0, Qt::AlignLeft);
-        *values[row] = plainLabel(this);
+        *values[row] = plainLabel(QString(), this);
         (*values[row])->setFont(digits);
         grid->addWidget(*values[row], row, 1, Qt::AlignLeft);
     }
@@ -117,7 +106,7 @@ ScanProgressView::ScanProgressView(AppModel* model, std::string rootPath,
     grid->setContentsMargins(0, 0, 0, 0);
     column->addWidget(gridHolder, 0, Qt::AlignHCenter);
 
-    currentFolder_ = plainLabel(this);
+    currentFolder_ = plainLabel(QString(), this);
     QFont caption = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     caption.setPointSizeF(font().pointSizeF() * 0.85);
     currentFolder_->setFont(caption);

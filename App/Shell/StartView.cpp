@@ -65,11 +65,10 @@ StartView::StartView(AppModel* model, VolumeSource volumes, QWidget* parent)
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
     title->setFont(titleFont);
     heading->addWidget(title, 0, Qt::AlignHCenter);
-    QLabel* subtitle = plainLabel(
+    QLabel* subtitle = wrappedLabel(
         tr("Scanning stays on this computer. Nothing is uploaded, and nothing is deleted without asking."),
         this);
     subtitle->setAlignment(Qt::AlignCenter);
-    subtitle->setWordWrap(true);
     makeSecondary(subtitle);
     heading->addWidget(subtitle);
     outer->addLayout(heading);

@@ -236,6 +236,15 @@ QNetworkAccessManager& Updates::network() {
     return *network_;
 }
 
+QNetworkRequest Updates::request(const QUrl& url) const {
+    QNetworkRequest request(url);
+    request.setTransferTimeout(static_cast<int>(options_.transferTimeout.count()));
+    request.setMaximumRedirectsAllowed(5);
+    request.setHeader(QNetworkRequest::UserAgentHeader,
+                      QStringLiteral("Quillstead/") + options_.currentVersion);
+    return request;
+}
+
 void Updates::runCheck(bool userInitiated) {
     if (feedReply_) return;
     if (!userInitiated) lastAttempt_ = QDateTime::currentDateTimeUtc();
@@ -244,12 +253,7 @@ void Updates::runCheck(bool userInitiated) {
         scheduleNextCheck();
         return;
     }
-    QNetworkRequest request(options_.feedUrl);
-    request.setTransferTimeout(static_cast<int>(options_.transferTimeout.count()));
-    request.setMaximumRedirectsAllowed(5);
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      QStringLiteral("Quillstead/") + options_.currentVersion);
-    QNetworkReply* reply = network().get(request);
+    QNetworkReply* reply = network().get(request(options_.feedUrl));
     feedReply_ = reply;
     setCanCheck(false);
 
@@ -373,12 +377,7 @@ void Updates::downloadUpdate(const UpdateOffer& offer) {
     downloadHash_ = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
     downloadedBytes_ = 0;
 
-    QNetworkRequest request(offer.downloadUrl);
-    request.setTransferTimeout(static_cast<int>(options_.transferTimeout.count()));
-    request.setMaximumRedirectsAllowed(5);
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      QStringLiteral("Quillstead/") + options_.currentVersion);
-    QNetworkReply* reply = network().get(request);
+    QNetworkReply* reply = network().get(request(offer.downloadUrl));
     downloadReply_ = reply;
     const qint64 length = offer.length;
     // Nothing past the length the feed gave is accepted.
@@ -423,12 +422,8 @@ void Updates::finishDownload(QNetworkReply* reply, const UpdateOffer& offer) {
     if (downloadHash_->result().toHex() != offer.sha256)
         return failDownload(tr("The downloaded file does not match its checksum."));
     const QString path = downloadFile_->fileName();
-    if (!downloadFile_->commit()) {
-        downloadFile_.reset();
-        downloadHash_.reset();
-        emit downloadFailed(tr("The update cannot be saved in the Downloads folder."));
-        return;
-    }
+    if (!downloadFile_->commit())
+        return failDownload(tr("The update cannot be saved in the Downloads folder."));
     downloadFile_.reset();
     downloadHash_.reset();
     if (options_.desktop) options_.desktop->showItems(QFile::encodeName(path));

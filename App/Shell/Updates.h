@@ -13,6 +13,7 @@
 class QCryptographicHash;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 class QSaveFile;
 
 namespace quill {
@@ -122,6 +123,8 @@ class Updates : public QObject {
     void failDownload(const QString& message);
     QString downloadPath(const UpdateOffer& offer) const;
     bool allowedUrl(const QUrl& url) const;
+    // A GET of ours: the transfer timeout, a few redirects and our user agent.
+    QNetworkRequest request(const QUrl& url) const;
     QNetworkAccessManager& network();
 
     Options options_;

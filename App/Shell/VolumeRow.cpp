@@ -75,29 +75,26 @@ std::vector<StartVolume> loadStartVolumes(std::vector<VolumeEntry> entries,
     struct Results {
         std::mutex lock;
         std::condition_variable done;
-        std::vector<std::optional<VolumeCapacity>> capacities;
-        std::vector<bool> finished;
+        std::vector<std::optional<VolumeCapacity>> capacities; // none until read
         size_t remaining = 0;
     };
     auto results = std::make_shared<Results>();
     results->capacities.resize(entries.size());
-    results->finished.assign(entries.size(), false);
     results->remaining = entries.size();
     for (size_t i = 0; i < entries.size(); ++i) {
         std::thread([results, i, entry = entries[i]] {
             std::optional<VolumeCapacity> capacity = readVolumeCapacity(entry);
             std::lock_guard guard(results->lock);
             results->capacities[i] = capacity;
-            results->finished[i] = true;
             if (--results->remaining == 0) results->done.notify_all();
         }).detach();
     }
-    std::vector<std::optional<VolumeCapacity>> capacities(entries.size());
+    std::vector<std::optional<VolumeCapacity>> capacities;
     {
         std::unique_lock guard(results->lock);
         results->done.wait_for(guard, timeLimit, [&] { return results->remaining == 0; });
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (results->finished[i]) capacities[i] = results->capacities[i];
+        // A copy: a late reader may still write its slot.
+        capacities = results->capacities;
     }
     std::vector<StartVolume> volumes;
     for (size_t i = 0; i < entries.size(); ++i)
@@ -166,10 +163,8 @@ VolumeRow::VolumeRow(StartVolume volume, QWidget* parent)
         line->addWidget(tag);
     }
     line->addStretch(0);
-    auto* size = new QLabel(this);
+    QLabel* size = plainLabel(info_.sizeText, this);
     size->setObjectName("volumeSize");
-    size->setTextFormat(Qt::PlainText);
-    size->setText(info_.sizeText);
     size->setForegroundRole(QPalette::PlaceholderText);
     line->addWidget(size);
     column->addLayout(line);

@@ -66,10 +66,7 @@ void completeWelcome() {
 namespace {
 
 QLabel* textLabel(const QString& text, QWidget* parent, bool secondary = false) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
+    QLabel* label = wrappedLabel(text, parent);
     // The placeholder role is the text at half strength and follows a change of look.
     if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
     return label;
