@@ -7,7 +7,6 @@
 #include "App/Widgets/Icons.h"
 #include "App/Widgets/Support.h"
 #include "Cleanup/ActionLog.h"
-#include "Platform/FormatBytes.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -34,9 +33,7 @@ constexpr int windowWidth = 560; // room for German labels beside their pickers
 constexpr int spacedGap = 8;
 
 QLabel* note(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    QLabel* label = wrappedLabel(text);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.92);
@@ -60,6 +57,23 @@ QFormLayout* makeForm(QWidget* page) {
 
 void addSpacing(QFormLayout* form) {
     form->addItem(new QSpacerItem(0, spacedGap));
+}
+
+// Two radio buttons, one above the other, for a stored yes-or-no setting (unset is no).
+QWidget* boolChoice(const QString& key, const QString& no, const QString& yes) {
+    auto* choice = new QWidget;
+    auto* layout = new QVBoxLayout(choice);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* noButton = new QRadioButton(no);
+    auto* yesButton = new QRadioButton(yes);
+    auto* group = new QButtonGroup(choice);
+    group->addButton(noButton, 0);
+    group->addButton(yesButton, 1);
+    (storedBool(key).value_or(false) ? yesButton : noButton)->setChecked(true);
+    QObject::connect(group, &QButtonGroup::idClicked, choice, [key](int id) { storeSetting(key, id == 1); });
+    layout->addWidget(noButton);
+    layout->addWidget(yesButton);
+    return choice;
 }
 
 } // namespace
@@ -162,28 +176,14 @@ QWidget* SettingsView::makeGeneral() {
     form->addRow(plainLabel(tr("Appearance:")), appearance);
 
     addSpacing(form);
-    auto* styles = new QWidget;
-    auto* stylesLayout = new QVBoxLayout(styles);
-    stylesLayout->setContentsMargins(0, 0, 0, 0);
-    auto* framed = new QRadioButton(tr("Framed"));
-    auto* classic = new QRadioButton(tr("Classic"));
-    auto* styleGroup = new QButtonGroup(styles);
-    styleGroup->addButton(framed, 0);
-    styleGroup->addButton(classic, 1);
-    (storedBool("classicTreemap").value_or(false) ? classic : framed)->setChecked(true);
-    connect(styleGroup, &QButtonGroup::idClicked, this,
-            [](int id) { storeSetting("classicTreemap", id == 1); });
-    stylesLayout->addWidget(framed);
-    stylesLayout->addWidget(classic);
-    form->addRow(plainLabel(tr("Treemap style:")), styles);
+    form->addRow(plainLabel(tr("Treemap style:")), boolChoice("classicTreemap", tr("Framed"), tr("Classic")));
     form->addRow(
         QString(),
         note(tr("Framed shows folders with a title bar; Classic is the cushion look of Stellwood.")));
 
     // Linux programs read what the user may read; the row only reports it.
     addSpacing(form);
-    access_ = new QLabel;
-    access_->setTextFormat(Qt::PlainText);
+    access_ = plainLabel(QString());
     form->addRow(plainLabel(tr("Full Disk Access:")), access_);
     updateAccessRow();
     return page;
@@ -229,16 +229,16 @@ QWidget* SettingsView::makeRecommendations() {
     auto* size = new QComboBox;
     for (uint64_t bytes : minimumSizeChoices())
         size->addItem(formatByteCount(bytes), QVariant::fromValue<qulonglong>(bytes));
-    size->setCurrentIndex(
-        size->findData(QVariant::fromValue<qulonglong>(model_->minimumRecommendationSize())));
+    auto showModelSize = [this, size] {
+        size->setCurrentIndex(
+            size->findData(QVariant::fromValue<qulonglong>(model_->minimumRecommendationSize())));
+    };
+    showModelSize();
     size->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(size, &QComboBox::currentIndexChanged, this, [this, size](int index) {
         if (index >= 0) model_->setMinimumRecommendationSize(size->itemData(index).toULongLong());
     });
-    connect(model_, &AppModel::minimumRecommendationSizeChanged, size, [this, size] {
-        size->setCurrentIndex(
-            size->findData(QVariant::fromValue<qulonglong>(model_->minimumRecommendationSize())));
-    });
+    connect(model_, &AppModel::minimumRecommendationSizeChanged, size, showModelSize);
     form->addRow(plainLabel(tr("Smallest recommendation:")), size);
     form->addRow(
         QString(),
@@ -260,20 +260,8 @@ QWidget* SettingsView::makeRecommendations() {
 QWidget* SettingsView::makeCleanup() {
     auto* page = new QWidget;
     QFormLayout* form = makeForm(page);
-    auto* methods = new QWidget;
-    auto* methodsLayout = new QVBoxLayout(methods);
-    methodsLayout->setContentsMargins(0, 0, 0, 0);
-    auto* trash = new QRadioButton(tr("Move to Trash"));
-    auto* remove = new QRadioButton(tr("Delete immediately"));
-    auto* group = new QButtonGroup(methods);
-    group->addButton(trash, 0);
-    group->addButton(remove, 1);
-    (storedBool("deletesSafeItemsImmediately").value_or(false) ? remove : trash)->setChecked(true);
-    connect(group, &QButtonGroup::idClicked, this,
-            [](int id) { storeSetting("deletesSafeItemsImmediately", id == 1); });
-    methodsLayout->addWidget(trash);
-    methodsLayout->addWidget(remove);
-    form->addRow(plainLabel(tr("Safe items:")), methods);
+    form->addRow(plainLabel(tr("Safe items:")),
+                 boolChoice("deletesSafeItemsImmediately", tr("Move to Trash"), tr("Delete immediately")));
     form->addRow(
         QString(),
         note(tr("Applies to logs, caches and build data when you add them to Clean Up; you can still "

@@ -15,10 +15,6 @@ std::optional<QPalette>& platformPalette() {
     return palette;
 }
 
-void setGroup(QPalette& p, QPalette::ColorGroup group, QPalette::ColorRole role, const QColor& color) {
-    p.setColor(group, role, color);
-}
-
 void setAll(QPalette& p, QPalette::ColorRole role, const QColor& color) {
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         p.setColor(group, role, color);
@@ -48,12 +44,12 @@ QPalette lightPalette() {
     setAll(p, QPalette::HighlightedText, QColor(0xFF, 0xFF, 0xFF));
     setAll(p, QPalette::Link, QColor(0x0A, 0x5C, 0xC4));
     setAll(p, QPalette::LinkVisited, QColor(0x6A, 0x3D, 0xB8));
-    setGroup(p, QPalette::Inactive, QPalette::Highlight, QColor(0xC8, 0xD8, 0xEE));
-    setGroup(p, QPalette::Inactive, QPalette::HighlightedText, QColor(0x1D, 0x1D, 0x1F));
+    p.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xC8, 0xD8, 0xEE));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText, QColor(0x1D, 0x1D, 0x1F));
     const QColor disabledText(0x1D, 0x1D, 0x1F, 0x60);
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        setGroup(p, QPalette::Disabled, role, disabledText);
-    setGroup(p, QPalette::Disabled, QPalette::Highlight, QColor(0xB8, 0xB8, 0xB8));
+        p.setColor(QPalette::Disabled, role, disabledText);
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0xB8, 0xB8, 0xB8));
     return p;
 }
 
@@ -79,11 +75,11 @@ QPalette darkPalette() {
     setAll(p, QPalette::HighlightedText, QColor(0xFF, 0xFF, 0xFF));
     setAll(p, QPalette::Link, QColor(0x4C, 0x9B, 0xFF));
     setAll(p, QPalette::LinkVisited, QColor(0xB0, 0x8C, 0xF5));
-    setGroup(p, QPalette::Inactive, QPalette::Highlight, QColor(0x46, 0x46, 0x4B));
+    p.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0x46, 0x46, 0x4B));
     const QColor disabledText(0xEC, 0xEC, 0xEE, 0x55);
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        setGroup(p, QPalette::Disabled, role, disabledText);
-    setGroup(p, QPalette::Disabled, QPalette::Highlight, QColor(0x46, 0x46, 0x4B));
+        p.setColor(QPalette::Disabled, role, disabledText);
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x46, 0x46, 0x4B));
     return p;
 }
 

@@ -63,6 +63,23 @@ QSize barSizeHint(qreal height) {
     return QSize(std::max(h * 2, 100), h);
 }
 
+QSize barMinimumSizeHint(qreal height) {
+    const int h = barSizeHint(height).height();
+    return QSize(h, h);
+}
+
+// Paints a bar's empty track and gives it back for the fill drawn on top.
+QRectF paintTrack(QPainter& painter, const QWidget* widget, qreal height) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = barRect(widget, height);
+    fillCapsule(painter, track, foregroundColor(Foreground::quaternary, widget->palette()));
+    return track;
+}
+
+QColor fillColor(const QColor& color, const QPalette& palette) {
+    return color.isValid() ? color : palette.color(QPalette::Highlight);
+}
+
 } // namespace
 
 // BarGauge
@@ -112,17 +129,15 @@ QSize BarGauge::sizeHint() const {
     return barSizeHint(barHeight_);
 }
 QSize BarGauge::minimumSizeHint() const {
-    return QSize(barSizeHint(barHeight_).height(), barSizeHint(barHeight_).height());
+    return barMinimumSizeHint(barHeight_);
 }
 
 void BarGauge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = barRect(this, barHeight_);
-    fillCapsule(painter, track, foregroundColor(Foreground::quaternary, palette()));
+    const QRectF track = paintTrack(painter, this, barHeight_);
     QRectF fill = track;
     fill.setWidth(fillWidth(fraction_, track.width(), track.height()));
-    fillCapsule(painter, fill, color_.isValid() ? color_ : palette().color(QPalette::Highlight));
+    fillCapsule(painter, fill, fillColor(color_, palette()));
 }
 
 void BarGauge::changeEvent(QEvent* event) {
@@ -191,17 +206,15 @@ QSize IndeterminateBar::sizeHint() const {
     return barSizeHint(barHeight_);
 }
 QSize IndeterminateBar::minimumSizeHint() const {
-    return QSize(barSizeHint(barHeight_).height(), barSizeHint(barHeight_).height());
+    return barMinimumSizeHint(barHeight_);
 }
 
 void IndeterminateBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = barRect(this, barHeight_);
-    fillCapsule(painter, track, foregroundColor(Foreground::quaternary, palette()));
+    const QRectF track = paintTrack(painter, this, barHeight_);
     const QRectF segment(track.left() + segmentOffset(track.width(), position_), track.top(),
                          segmentWidth(track.width()), track.height());
-    fillCapsule(painter, segment, color_.isValid() ? color_ : palette().color(QPalette::Highlight));
+    fillCapsule(painter, segment, fillColor(color_, palette()));
 }
 
 void IndeterminateBar::showEvent(QShowEvent* event) {

@@ -27,31 +27,30 @@ bool insideCircle(const QWidget* widget, const QPoint& pos) {
     return d.x() * d.x() + d.y() * d.y() <= radius * radius;
 }
 
+// A square `side` wide on the widget's centre.
+QRectF centredSquare(const QWidget* widget, qreal side) {
+    return QRectF(QRectF(widget->rect()).center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+}
+
 void paintHoverCircle(QPainter& painter, const QWidget* widget, qreal opacity) {
     if (opacity <= 0) return;
     QColor color = foregroundColor(Foreground::primary, widget->palette());
     color.setAlphaF(color.alphaF() * static_cast<float>(opacity));
-    const qreal side = std::min(widget->width(), widget->height());
-    const QRectF circle(QRectF(widget->rect()).center() - QPointF(side / 2, side / 2), QSizeF(side, side));
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    painter.drawEllipse(circle);
+    painter.drawEllipse(centredSquare(widget, std::min(widget->width(), widget->height())));
 }
 
 // Keyboard focus shows as a thin ring in the highlight colour.
 void paintFocusRing(QPainter& painter, const QWidget* widget) {
-    const qreal side = std::min(widget->width(), widget->height()) - 1;
     painter.setPen(QPen(widget->palette().color(QPalette::Highlight), 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(
-        QRectF(QRectF(widget->rect()).center() - QPointF(side / 2, side / 2), QSizeF(side, side)));
+    painter.drawEllipse(centredSquare(widget, std::min(widget->width(), widget->height()) - 1));
 }
 
 void paintCentredIcon(QPainter& painter, const QWidget* widget, const QIcon& icon, qreal size) {
     const int side = static_cast<int>(std::round(size));
-    const QRect target(QRect(widget->rect()).center() - QPoint(side / 2, side / 2) + QPoint(1, 1) -
-                           QPoint(1, 1),
-                       QSize(side, side));
+    const QRect target(QRect(widget->rect()).center() - QPoint(side / 2, side / 2), QSize(side, side));
     icon.paint(&painter, target, Qt::AlignCenter, widget->isEnabled() ? QIcon::Normal : QIcon::Disabled);
 }
 
@@ -60,6 +59,12 @@ QColor blend(const QColor& from, const QColor& to, qreal amount) {
                             from.greenF() + (to.greenF() - from.greenF()) * amount,
                             from.blueF() + (to.blueF() - from.blueF()) * amount,
                             from.alphaF() + (to.alphaF() - from.alphaF()) * amount);
+}
+
+// An untinted icon goes from the secondary to the primary text colour as the hover comes in.
+QColor hoverIconColor(const QPalette& palette, qreal hoverAmount) {
+    return blend(foregroundColor(Foreground::secondary, palette), foregroundColor(Foreground::primary, palette),
+                 hoverAmount);
 }
 
 } // namespace
@@ -118,10 +123,10 @@ QSize HoverIconButton::sizeHint() const {
 void HoverIconButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintHoverCircle(painter, this, isDown() ? circleOpacity(true, hovering_) : 0.12 * fade_->amount());
+    paintHoverCircle(painter, this,
+                     isDown() ? circleOpacity(true, hovering_) : circleOpacity(false, true) * fade_->amount());
     if (hasFocus()) paintFocusRing(painter, this);
-    const QColor color = blend(foregroundColor(Foreground::secondary, palette()),
-                               foregroundColor(Foreground::primary, palette()), fade_->amount());
+    const QColor color = hoverIconColor(palette(), fade_->amount());
     // Bold symbols are drawn a little larger: the drawings have one stroke width.
     const qreal size = weight_ >= QFont::DemiBold ? iconSize_ * 1.1 : iconSize_;
     paintCentredIcon(painter, this, symbolIcon(symbol_, color), size);
@@ -189,11 +194,9 @@ void HoverIconMenu::popUp() {
 void HoverIconMenu::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintHoverCircle(painter, this, 0.12 * fade_->amount());
+    paintHoverCircle(painter, this, circleOpacity(true) * fade_->amount());
     if (hasFocus()) paintFocusRing(painter, this);
-    const QColor color = tint_ ? *tint_
-                               : blend(foregroundColor(Foreground::secondary, palette()),
-                                       foregroundColor(Foreground::primary, palette()), fade_->amount());
+    const QColor color = tint_ ? *tint_ : hoverIconColor(palette(), fade_->amount());
     paintCentredIcon(painter, this, symbolIcon(symbol_, color), iconSize_);
 }
 

@@ -107,16 +107,13 @@ namespace {
 // Our drawing for a type when the theme has no icon for it.
 QString fallbackIconName(const QMimeType& type) {
     if (!type.isValid()) return QStringLiteral("unknown");
-    const QString name = type.name();
-    if (name == QLatin1String("inode/directory") || type.inherits(QStringLiteral("inode/directory")))
-        return QStringLiteral("folder");
-    if (name == QLatin1String("inode/symlink")) return QStringLiteral("inode-symlink");
+    // inherits() holds for the type itself too.
+    if (type.inherits(QStringLiteral("inode/directory"))) return QStringLiteral("folder");
+    if (type.name() == QLatin1String("inode/symlink")) return QStringLiteral("inode-symlink");
     const QString generic = type.genericIconName();
-    if (generic == QLatin1String("image-x-generic")) return generic;
-    if (generic == QLatin1String("audio-x-generic")) return generic;
-    if (generic == QLatin1String("video-x-generic")) return generic;
-    if (generic == QLatin1String("package-x-generic")) return generic;
-    if (generic == QLatin1String("application-x-executable")) return generic;
+    for (const char* drawn :
+         {"image-x-generic", "audio-x-generic", "video-x-generic", "package-x-generic", "application-x-executable"})
+        if (generic == QLatin1String(drawn)) return generic;
     if (type.isDefault()) return QStringLiteral("unknown");
     return QStringLiteral("text-x-generic");
 }
