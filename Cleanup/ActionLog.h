@@ -27,10 +27,11 @@ class ActionLog {
 
     void recordRemoval(const CleanupResult& result, bool administrator) const;
     void recordCommand(std::string_view command, std::optional<int32_t> status, bool administrator) const;
-    // One line: the time stamp, then the fields, joined by TAB. A TAB, line feed or
-    // backslash inside a field is written as \t, \n or \\, so no field can forge a line.
-    // The line goes out in one write() on an O_APPEND descriptor, so concurrent writers
-    // never mix their lines.
+    // One line: the time stamp, then the fields, joined by TAB. A TAB, line feed, CR or
+    // backslash inside a field is written as \t, \n, \r or \\, any other control byte as
+    // \xHH, so no field can forge a line or rewrite a terminal. The line is appended under
+    // an exclusive flock on an O_APPEND descriptor, so our writers never mix their lines, and
+    // one that could not be written whole is cut off again.
     void append(const std::vector<std::string>& fields) const;
 
   private:

@@ -156,11 +156,14 @@ std::string trashInfoPathEscape(std::string_view path) {
 
 Trash::Trash(std::string homeTrash, uid_t uid) : homeTrash_(std::move(homeTrash)), uid_(uid) {}
 
-Trash Trash::forCurrentUser() {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
+std::string Trash::defaultPath(const std::string& home, const char* xdgDataHome) {
     std::string base =
-        dataHome && dataHome[0] == '/' ? std::string(dataHome) : homeFolder() + "/.local/share";
-    return Trash(base + "/Trash", ::getuid());
+        xdgDataHome && xdgDataHome[0] == '/' ? std::string(xdgDataHome) : home + "/.local/share";
+    return base + "/Trash";
+}
+
+Trash Trash::forCurrentUser() {
+    return Trash(defaultPath(homeFolder(), std::getenv("XDG_DATA_HOME")), ::getuid());
 }
 
 std::error_code Trash::moveToTrash(const std::string& path, Placement* placement) const {

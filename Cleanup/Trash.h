@@ -17,6 +17,8 @@ class Trash {
     explicit Trash(std::string homeTrash, uid_t uid);
     // The trash of this user: $XDG_DATA_HOME/Trash, by default ~/.local/share/Trash.
     static Trash forCurrentUser();
+    // The home trash for a home folder and a value of XDG_DATA_HOME (ignored when relative).
+    static std::string defaultPath(const std::string& home, const char* xdgDataHome);
 
     struct Placement {
         std::string trashFolder; // the trash that took it (holding files/ and info/)

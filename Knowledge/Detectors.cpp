@@ -552,7 +552,7 @@ void Detectors::checkNvmDefault(Finding& finding) {
     auto nvmRoot = versionsRoot ? tree_.parent(*versionsRoot) : std::nullopt;
     auto own = nodeVersion(tree_.name(finding.node));
     if (!nvmRoot || !own) return;
-    const std::string aliases = tree_.path(*nvmRoot) + "/alias/";
+    const std::string aliases = tree_.bytePath(*nvmRoot) + "/alias/";
     std::string target = "default";
     std::optional<std::string> value;
     for (int depth = 0; depth < 10; ++depth) { // aliases may name aliases, even in a loop

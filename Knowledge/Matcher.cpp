@@ -96,8 +96,7 @@ std::vector<Match> Matcher::matches() const {
             std::vector<Match> found;
             if (auto slot = sharedSlot.find({r, p}); slot != sharedSlot.end()) {
                 auto [start, index] = slot->second;
-                found = std::move(shared[start][index].results);
-                std::erase_if(found, [this](const Match& match) { return !accepts(match); });
+                found = std::move(shared[start][index].results); // accepted as they were found
             } else {
                 found = matchPattern(patterns_[r][p], static_cast<int64_t>(r));
             }

@@ -81,12 +81,14 @@ PathPattern::PathPattern(std::string_view source_, std::string_view home) : sour
         }
     };
     std::string_view working = source_;
-    if (source_ == "~" || source_.starts_with("~/")) {
+    const bool fromHome = source_ == "~" || source_.starts_with("~/");
+    if (fromHome) {
         splitInto(home, [&](std::string_view name) { anchorParts.emplace_back(name); });
         working.remove_prefix(1);
     }
-    if (!working.empty() && !working.starts_with("/")) throw Invalid(source, "must start with / or ~/");
-    if (working.empty() && anchorParts.empty()) throw Invalid(source, "must start with / or ~/");
+    // Written out, the path starts with the home folder's "/" ("/" itself included), or its own.
+    if (!(fromHome && !home.empty() ? home : working).starts_with("/"))
+        throw Invalid(source, "must start with / or ~/");
 
     bool inRest = false;
     splitInto(working, [&](std::string_view piece) {

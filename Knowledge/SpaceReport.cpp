@@ -2,30 +2,14 @@
 
 #include "Knowledge/SystemProbes.h"
 #include "Platform/Home.h"
+#include "Platform/VolumeList.h"
 
 #include <algorithm>
-#include <cctype>
 #include <dirent.h>
 
 namespace quill {
 
 namespace {
-
-// udev writes unsafe bytes of a label as \xHH.
-std::string decodeLabel(std::string_view name) {
-    std::string label;
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' &&
-            std::isxdigit(static_cast<unsigned char>(name[i + 2])) &&
-            std::isxdigit(static_cast<unsigned char>(name[i + 3]))) {
-            label += static_cast<char>(std::stoi(std::string(name.substr(i + 2, 2)), nullptr, 16));
-            i += 3;
-        } else {
-            label += name[i];
-        }
-    }
-    return label;
-}
 
 std::optional<std::string> fileSystemLabel(const std::string& source, const std::string& labelFolder) {
     if (source.empty() || source[0] != '/') return std::nullopt;
@@ -38,7 +22,7 @@ std::optional<std::string> fileSystemLabel(const std::string& source, const std:
         std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
         if (resolvedPath(labelFolder + "/" + std::string(name)) == device) {
-            label = decodeLabel(name);
+            label = decodeUdevEscapes(name);
             break;
         }
     }

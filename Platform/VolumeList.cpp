@@ -41,7 +41,15 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-// udev writes unsafe bytes of a label as \xHH.
+std::string lastComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+} // namespace
+
 std::string decodeUdevEscapes(std::string_view name) {
     std::string out;
     out.reserve(name.size());
@@ -57,15 +65,6 @@ std::string decodeUdevEscapes(std::string_view name) {
     }
     return out;
 }
-
-std::string lastComponent(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
-    const auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-} // namespace
 
 bool isHiddenMountPoint(std::string_view mountPoint) {
     if (isUnder(mountPoint, "/run")) return !isUnder(mountPoint, "/run/media") || mountPoint == "/run/media";

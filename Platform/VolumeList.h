@@ -46,6 +46,9 @@ bool isHiddenMountPoint(std::string_view mountPoint);
 // "File System" for "/" without a label.
 std::string volumeName(const MountEntry& entry, const VolumeListRoots& roots = {});
 
+// A name under dev/disk/by-label as the label it stands for: udev writes unsafe bytes as \xHH.
+std::string decodeUdevEscapes(std::string_view name);
+
 // The label udev lists for a device under dev/disk/by-label, none without one.
 std::optional<std::string> volumeLabel(const MountEntry& entry, const VolumeListRoots& roots = {});
 

@@ -132,6 +132,12 @@ TEST(Trash, AHomeTrashThatCannotBeMadeIsAFailureNotAnotherTrash) {
     EXPECT_TRUE(exists(temp / "work/a.txt"));
 }
 
+TEST(Trash, HomeTrashPlace) {
+    EXPECT_EQ(Trash::defaultPath("/home/ann", nullptr), "/home/ann/.local/share/Trash");
+    EXPECT_EQ(Trash::defaultPath("/home/ann", "/var/data"), "/var/data/Trash");
+    EXPECT_EQ(Trash::defaultPath("/home/ann", "relative"), "/home/ann/.local/share/Trash");
+}
+
 TEST(Trash, RecordsAbsolutePathsAndTheSizesOfTrashedFolders) {
     TempDir temp;
     ChildReport report = runInChild(ChildSetup::plain, [&]() -> std::string {

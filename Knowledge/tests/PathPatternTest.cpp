@@ -66,6 +66,9 @@ TEST(PathPattern, TakesTheHomeFolderAsALiteral) {
         EXPECT_EQ(describe(pattern.rest), "P:^[^/]*$") << folder;
         EXPECT_EQ(PathPattern("~", folder).anchor, folder);
     }
+    // A home folder of "/" (the fallback without a home) is still a home.
+    EXPECT_EQ(PathPattern("~", "/").anchor, "/");
+    EXPECT_EQ(PathPattern("~/.cache", "/").anchor, "/.cache");
 }
 
 TEST(PathPattern, RefusesInvalidPatterns) {

@@ -1,7 +1,6 @@
 // The shipped rules against what real tools leave on disk, and their commands run for real.
 #include "Knowledge/KnowledgeBase.h"
 #include "Knowledge/Matcher.h"
-#include "Knowledge/RuleResources.h"
 #include "Knowledge/ShellQuote.h"
 #include "ProbeFixtures.h"
 #include "ScanCore/DiskScanner.h"
@@ -16,15 +15,6 @@ namespace {
 using testing::dir;
 using testing::file;
 using testing::TemporaryFolder;
-
-std::vector<Rule> shippedRules() {
-    std::vector<Rule> rules;
-    for (const RuleResource& resource : shippedRuleFiles()) {
-        RuleFile decoded = RuleFile::decode(resource.text);
-        rules.insert(rules.end(), decoded.rules.begin(), decoded.rules.end());
-    }
-    return rules;
-}
 
 const Rule& shippedRule(const std::vector<Rule>& rules, const std::string& id) {
     for (const Rule& rule : rules)
@@ -53,7 +43,7 @@ TEST(ShippedRulesOnDisk, BuildOutputsOfRealToolsAreRecognised) {
 
     DiskScanner scanner(home.path());
     FileTree tree = scanner.scan();
-    Matcher matcher(tree, shippedRules(), home.path());
+    Matcher matcher(tree, KnowledgeBase::resourceRules(), home.path());
     std::map<std::string, std::string> matched;
     for (const Match& match : matcher.matches())
         matched[tree.path(match.node)] = matcher.rules()[match.ruleIndex].id;
@@ -62,7 +52,7 @@ TEST(ShippedRulesOnDisk, BuildOutputsOfRealToolsAreRecognised) {
 }
 
 TEST(ShippedRulesOnDisk, TrashCommandEmptiesOnlyTheHomeTrash) {
-    const std::vector<Rule> rules = shippedRules();
+    const std::vector<Rule> rules = KnowledgeBase::resourceRules();
     const Rule& trash = shippedRule(rules, "sys.trash");
     ASSERT_TRUE(trash.commands && trash.commands->size() == 1);
     const Rule::Command& command = trash.commands->front();
@@ -101,7 +91,7 @@ TEST(ShippedRulesOnDisk, NonCachesInTheCacheFolderAreNeverRecommendedAsRegenerat
                                              dir("unknown-tool", {file("blob", big)})})});
     auto runner = std::make_shared<testing::FixtureRunner>();
     KnowledgeEnvironment environment(h, "/nonexistent-sdk", std::chrono::system_clock::now(), runner);
-    KnowledgeReport report = KnowledgeBase::analyze(tree, shippedRules(), environment, 0, {});
+    KnowledgeReport report = KnowledgeBase::analyze(tree, KnowledgeBase::resourceRules(), environment, 0, {});
     std::map<std::string, Safety> recommended;
     for (const Recommendation& recommendation : report.recommendations())
         for (const Finding& item : recommendation.items)

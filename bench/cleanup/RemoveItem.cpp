@@ -60,10 +60,8 @@ int main(int argc, char** argv) {
     if (path.empty() || home.empty()) return usage();
 
     // The trash and the log of that home, as the application has them for its own.
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    std::string trash =
-        (dataHome && dataHome[0] == '/' ? std::string(dataHome) : home + "/.local/share") + "/Trash";
-    Cleaner cleaner(std::make_shared<SystemRemover>(Trash(trash, ::getuid()), Elevation::system()),
+    Trash trash(Trash::defaultPath(home, std::getenv("XDG_DATA_HOME")), ::getuid());
+    Cleaner cleaner(std::make_shared<SystemRemover>(std::move(trash), Elevation::system()),
                     CleanupGuard(home),
                     ActionLog(ActionLog::defaultPath(home, std::getenv("XDG_STATE_HOME"))));
 
