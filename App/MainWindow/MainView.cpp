@@ -419,16 +419,7 @@ void MainView::syncStoredToggles() {
 }
 
 void MainView::updateTreemap() {
-    TreemapInputs inputs;
-    if (const FileTree* tree = model_->tree()) inputs.tree = *tree;
-    inputs.types = model_->fileTypes();
-    inputs.scanID = model_->scanID();
-    inputs.revision = model_->treeRevision();
-    inputs.root = model_->treemapRoot();
-    inputs.selection = model_->selection();
-    inputs.highlightedType = model_->highlightedType();
-    inputs.classicStyle = classicTreemap_;
-    treemap_->setInputs(std::move(inputs));
+    treemap_->setInputs(treemapInputs(*model_, classicTreemap_));
 }
 
 void MainView::presentCleanup() {

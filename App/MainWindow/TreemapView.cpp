@@ -106,6 +106,19 @@ struct TreemapView::RenderJob {
     std::shared_ptr<const FileTypeStatistics> types;
 };
 
+TreemapInputs treemapInputs(const AppModel& model, bool classicStyle) {
+    TreemapInputs inputs;
+    if (const FileTree* tree = model.tree()) inputs.tree = *tree;
+    inputs.types = model.fileTypes();
+    inputs.scanID = model.scanID();
+    inputs.revision = model.treeRevision();
+    inputs.root = model.treemapRoot();
+    inputs.selection = model.selection();
+    inputs.highlightedType = model.highlightedType();
+    inputs.classicStyle = classicStyle;
+    return inputs;
+}
+
 TreemapRenderSetup treemapRenderSetup(bool classicStyle, double scale,
                                       std::optional<int64_t> highlightedType) {
     TreemapRenderSetup setup;
