@@ -456,8 +456,7 @@ void TreemapView::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (auto target = model_->zoomInTarget(); target && *target != model_->treemapRoot())
-            model_->setTreemapRoot(*target);
+        if (auto target = model_->zoomInTarget()) model_->setTreemapRoot(*target);
         break;
     case Qt::Key_Space:
         model_->toggleQuickLook();
