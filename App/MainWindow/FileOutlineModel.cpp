@@ -323,36 +323,36 @@ void FileOutlineModel::loadRevision() {
         }
     }
     // Sizes changed up the whole chain, so every shown number and order may have.
-    for (const auto& [folder, state] : folders_) {
-        if (state.order.empty()) continue;
-        const QModelIndex parentIndex = indexForNode(folder);
-        emit dataChanged(index(0, 0, parentIndex),
-                         index(static_cast<int>(state.order.size()) - 1, columnTotal - 1, parentIndex));
-    }
-    if (tree_) emit dataChanged(index(0, 0), index(0, columnTotal - 1));
+    emitShownRowsChanged(columnTotal - 1);
     for (NodeId folder : std::vector<NodeId>(pending_.begin(), pending_.end()))
         startPending(folder);
     resortLoaded(false);
 }
 
 void FileOutlineModel::refreshNameColumn() {
+    emitShownRowsChanged(nameColumn);
+}
+
+void FileOutlineModel::emitShownRowsChanged(int lastColumn) {
     for (const auto& [folder, state] : folders_) {
         if (state.order.empty()) continue;
         const QModelIndex parentIndex = indexForNode(folder);
         emit dataChanged(index(0, 0, parentIndex),
-                         index(static_cast<int>(state.order.size()) - 1, 0, parentIndex));
+                         index(static_cast<int>(state.order.size()) - 1, lastColumn, parentIndex));
     }
-    if (tree_) emit dataChanged(index(0, 0), index(0, 0));
+    if (tree_) emit dataChanged(index(0, 0), index(0, lastColumn));
 }
 
 // ---- loading and sorting --------------------------------------------------------------------
 
-std::vector<FileOutlineModel::SortDone> FileOutlineModel::runJobs(const std::vector<SortJob>& jobs) const {
+std::vector<FileOutlineModel::SortDone> FileOutlineModel::runJobs(const FileTree& tree,
+                                                                  const std::vector<SortJob>& jobs,
+                                                                  int column, bool ascending) {
     std::vector<SortDone> done;
     done.reserve(jobs.size());
     for (const SortJob& job : jobs) {
         std::shared_ptr<const OutlineNameKeys> keys = job.keys;
-        std::vector<NodeId> order = sortedOutlineChildren(*tree_, job.folder, sortColumn_, ascending_, keys);
+        std::vector<NodeId> order = sortedOutlineChildren(tree, job.folder, column, ascending, keys);
         done.push_back({job.folder, std::move(order), std::move(keys)});
     }
     return done;
@@ -364,7 +364,7 @@ void FileOutlineModel::loadFolder(NodeId folder) {
     if (tree_->kind(folder) != NodeKind::directory) return;
     if (folder != 0 && rowOf_[folder] < 0) return; // its own row is not shown
     if (tree_->children(folder).size() < sortThreshold) {
-        std::vector<SortDone> done = runJobs({{folder, {}}});
+        std::vector<SortDone> done = runJobs(*tree_, {{folder, {}}}, sortColumn_, ascending_);
         insertFolder(std::move(done.front()));
         return;
     }
@@ -452,19 +452,13 @@ void FileOutlineModel::resortLoaded(bool bySort) {
     }
     if (total < sortThreshold) {
         sortInFlight_ = false;
-        applyOrders(runJobs(jobs), bySort);
+        applyOrders(runJobs(*tree_, jobs, sortColumn_, ascending_), bySort);
         return;
     }
     sortInFlight_ = true;
     const uint64_t generation = generation_;
     QtConcurrent::run([tree = *tree_, jobs, column = sortColumn_, ascending = ascending_] {
-        std::vector<SortDone> done;
-        for (const SortJob& job : jobs) {
-            std::shared_ptr<const OutlineNameKeys> keys = job.keys;
-            std::vector<NodeId> order = sortedOutlineChildren(tree, job.folder, column, ascending, keys);
-            done.push_back({job.folder, std::move(order), std::move(keys)});
-        }
-        return done;
+        return runJobs(tree, jobs, column, ascending);
     }).then(qApp, [self = QPointer<FileOutlineModel>(this), generation, bySort](std::vector<SortDone> done) {
         if (!self || generation != self->generation_) return;
         self->sortInFlight_ = false;

@@ -124,7 +124,11 @@ class FileOutlineModel : public QAbstractItemModel {
     void applyOrders(std::vector<SortDone> done, bool bySort);
     void startPending(NodeId folder);
     void setRows(const std::vector<NodeId>& order);
-    std::vector<SortDone> runJobs(const std::vector<SortJob>& jobs) const;
+    // Safe on any thread: it reads only what it is given.
+    static std::vector<SortDone> runJobs(const FileTree& tree, const std::vector<SortJob>& jobs, int column,
+                                         bool ascending);
+    // Tells the views that columns 0 to `lastColumn` of every shown row may read differently.
+    void emitShownRowsChanged(int lastColumn);
 
     AppModel* model_;
     std::optional<FileTree> tree_;

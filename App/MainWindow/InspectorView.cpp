@@ -24,8 +24,7 @@ namespace quill {
 namespace {
 
 QLabel* wrappingLabel(const QString& text, QWidget* parent) {
-    QLabel* label = plainLabel(text, parent);
-    label->setWordWrap(true);
+    QLabel* label = wrappedLabel(text, parent);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }

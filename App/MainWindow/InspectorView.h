@@ -83,7 +83,6 @@ class InspectorView : public QWidget {
     QScrollArea* scroll_;
     QWidget* content_ = nullptr;
     std::optional<NodeId> shownNode_;
-    bool rebuildQueued_ = false;
 };
 
 } // namespace quill

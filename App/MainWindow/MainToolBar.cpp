@@ -59,8 +59,7 @@ MainToolBar::MainToolBar(AppModel* model, std::function<bool()> showFileTypes,
     zoomIn_ = addButton(tr("Zoom In"), QStringLiteral("plus.magnifyingglass"),
                         tr("Zoom the treemap towards the selection (Ctrl+Down)"));
     connect(zoomIn_, &QAction::triggered, model_, [this] {
-        if (auto target = model_->zoomInTarget(); target && *target != model_->treemapRoot())
-            model_->setTreemapRoot(*target);
+        if (auto target = model_->zoomInTarget()) model_->setTreemapRoot(*target);
     });
     addSeparator();
 

@@ -136,25 +136,11 @@ MainView::MainView(AppModel* model, QWidget* parent) : QWidget(parent), model_(m
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(makeSidebar());
-    sidebarDivider_ = new PaneDivider(
-        Qt::Horizontal, sidebarWidthPane.range, sidebarWidthPane.growsTowardsStart,
-        [] { return storedPaneSize(sidebarWidthPane); },
-        [this](double size) {
-            appSettings().setValue(sidebarWidthPane.key, size);
-            applyPaneSizes();
-        },
-        columns_);
+    sidebarDivider_ = makeDivider(Qt::Horizontal, sidebarWidthPane, columns_);
     row->addWidget(sidebarDivider_);
     row->addWidget(makeCenterColumn(), 1);
 
-    inspectorDivider_ = new PaneDivider(
-        Qt::Horizontal, inspectorWidthPane.range, inspectorWidthPane.growsTowardsStart,
-        [] { return storedPaneSize(inspectorWidthPane); },
-        [this](double size) {
-            appSettings().setValue(inspectorWidthPane.key, size);
-            applyPaneSizes();
-        },
-        columns_);
+    inspectorDivider_ = makeDivider(Qt::Horizontal, inspectorWidthPane, columns_);
     row->addWidget(inspectorDivider_);
     auto* slot = new InspectorSlot(columns_);
     inspectorPane_ = slot;
@@ -241,18 +227,21 @@ QWidget* MainView::makeSidebar() {
     sidebarStack_->addWidget(recommendations_);
     column->addWidget(sidebarStack_, 1);
 
-    legendDivider_ = new PaneDivider(
-        Qt::Vertical, legendHeightPane.range, legendHeightPane.growsTowardsStart,
-        [] { return storedPaneSize(legendHeightPane); },
-        [this](double size) {
-            appSettings().setValue(legendHeightPane.key, size);
-            applyPaneSizes();
-        },
-        sidebar_);
+    legendDivider_ = makeDivider(Qt::Vertical, legendHeightPane, sidebar_);
     column->addWidget(legendDivider_);
     legend_ = new FileTypeLegend(model_, sidebar_);
     column->addWidget(legend_);
     return sidebar_;
+}
+
+PaneDivider* MainView::makeDivider(Qt::Orientation axis, const PaneSetting& pane, QWidget* parent) {
+    return new PaneDivider(
+        axis, pane.range, pane.growsTowardsStart, [pane] { return storedPaneSize(pane); },
+        [this, pane](double size) {
+            appSettings().setValue(pane.key, size);
+            applyPaneSizes();
+        },
+        parent);
 }
 
 QWidget* MainView::makeCenterColumn() {
@@ -430,16 +419,7 @@ void MainView::syncStoredToggles() {
 }
 
 void MainView::updateTreemap() {
-    TreemapInputs inputs;
-    if (const FileTree* tree = model_->tree()) inputs.tree = *tree;
-    inputs.types = model_->fileTypes();
-    inputs.scanID = model_->scanID();
-    inputs.revision = model_->treeRevision();
-    inputs.root = model_->treemapRoot();
-    inputs.selection = model_->selection();
-    inputs.highlightedType = model_->highlightedType();
-    inputs.classicStyle = classicTreemap_;
-    treemap_->setInputs(std::move(inputs));
+    treemap_->setInputs(treemapInputs(*model_, classicTreemap_));
 }
 
 void MainView::presentCleanup() {

@@ -4,6 +4,7 @@
 #include "App/Model/AppModel.h"
 #include "Knowledge/KnowledgeReport.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -12,7 +13,6 @@
 
 class QAbstractButton;
 class QButtonGroup;
-#include <QDialog>
 class QStackedWidget;
 class QVariantAnimation;
 class QVBoxLayout;
@@ -25,6 +25,7 @@ class InspectorView;
 class MainToolBar;
 class NoticeBanner;
 class PaneDivider;
+struct PaneSetting;
 class RecommendationsView;
 class StatusBar;
 class ZoomPathBar;
@@ -89,6 +90,8 @@ class MainView : public QWidget {
   private:
     QWidget* makeSidebar();
     QWidget* makeCenterColumn();
+    // A divider that reads and stores the pane's setting and lays the panes out again.
+    PaneDivider* makeDivider(Qt::Orientation axis, const PaneSetting& pane, QWidget* parent);
     void applyPaneSizes();
     void updateTreemap();
     void updateNotices();

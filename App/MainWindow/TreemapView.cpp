@@ -106,6 +106,19 @@ struct TreemapView::RenderJob {
     std::shared_ptr<const FileTypeStatistics> types;
 };
 
+TreemapInputs treemapInputs(const AppModel& model, bool classicStyle) {
+    TreemapInputs inputs;
+    if (const FileTree* tree = model.tree()) inputs.tree = *tree;
+    inputs.types = model.fileTypes();
+    inputs.scanID = model.scanID();
+    inputs.revision = model.treeRevision();
+    inputs.root = model.treemapRoot();
+    inputs.selection = model.selection();
+    inputs.highlightedType = model.highlightedType();
+    inputs.classicStyle = classicStyle;
+    return inputs;
+}
+
 TreemapRenderSetup treemapRenderSetup(bool classicStyle, double scale,
                                       std::optional<int64_t> highlightedType) {
     TreemapRenderSetup setup;
@@ -443,8 +456,7 @@ void TreemapView::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (auto target = model_->zoomInTarget(); target && *target != model_->treemapRoot())
-            model_->setTreemapRoot(*target);
+        if (auto target = model_->zoomInTarget()) model_->setTreemapRoot(*target);
         break;
     case Qt::Key_Space:
         model_->toggleQuickLook();

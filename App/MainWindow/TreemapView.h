@@ -35,6 +35,8 @@ struct TreemapInputs {
     std::optional<int64_t> highlightedType;
     bool classicStyle = false;
 };
+// The canvas's inputs as the model has them now, drawn in the given look.
+TreemapInputs treemapInputs(const AppModel& model, bool classicStyle);
 
 // One finished render: the layout at the render's pixel size and its picture (absent when the
 // engine drew nothing). Handed whole from the worker to the canvas and never changed after.

@@ -50,6 +50,18 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs = 600'000) {
     return true;
 }
 
+// The pointer moved to `at` over the canvas, as the window system would send it.
+void movePointer(QWidget* canvas, QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), canvas->mapToGlobal(QPointF(at)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+}
+
+// The i-th of the points the hover runs visit, spread over the canvas.
+QPoint hoverPoint(const QWidget* canvas, int i) {
+    return {(i * 37) % std::max(1, canvas->width()), (i * 53) % std::max(1, canvas->height())};
+}
+
 // The window as the program shows it after a scan.
 struct Window {
     QMainWindow frame;
@@ -93,10 +105,7 @@ int writeShots(AppModel& model, Window& window, const QString& dir) {
                 waitFor([&] { return canvas->picturesStored() > stored && !canvas->isAnimating(); }, 20'000);
                 waitFor([&] { return settle.elapsed() > 600; });
                 // The pointer over a cell shows the outline and the tooltip.
-                const QPoint at(canvas->width() * 2 / 3, canvas->height() / 3);
-                QMouseEvent move(QEvent::MouseMove, QPointF(at), canvas->mapToGlobal(QPointF(at)),
-                                 Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-                QApplication::sendEvent(canvas, &move);
+                movePointer(canvas, QPoint(canvas->width() * 2 / 3, canvas->height() / 3));
                 QApplication::processEvents();
                 const QString name = QString("%1/%2-%3-%4.png")
                                          .arg(dir, classic ? "classic" : "framed", appearance,
@@ -207,12 +216,10 @@ int main(int argc, char** argv) {
                                ? qEnvironmentVariableIntValue("QUILL_BENCH_HOVERS")
                                : 400;
     for (int i = 0; i < hoverCount; ++i) {
-        const QPoint at((i * 37) % std::max(1, canvas->width()), (i * 53) % std::max(1, canvas->height()));
+        const QPoint at = hoverPoint(canvas, i);
         QElapsedTimer hover;
         hover.start();
-        QMouseEvent move(QEvent::MouseMove, QPointF(at), canvas->mapToGlobal(QPointF(at)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(canvas, &move);
+        movePointer(canvas, at);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest); // painted and on screen
         hovers.push_back(hover.nsecsElapsed() / 1e3);
     }
@@ -222,13 +229,10 @@ int main(int argc, char** argv) {
             QObject::disconnect(&model, &AppModel::hoveredNodeChanged, window.view->statusBar(), nullptr);
             std::vector<double> canvasOnly;
             for (int i = 0; i < 400; ++i) {
-                const QPoint at((i * 37) % std::max(1, canvas->width()),
-                                (i * 53) % std::max(1, canvas->height()));
+                const QPoint at = hoverPoint(canvas, i);
                 QElapsedTimer t;
                 t.start();
-                QMouseEvent move(QEvent::MouseMove, QPointF(at), canvas->mapToGlobal(QPointF(at)),
-                                 Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-                QApplication::sendEvent(canvas, &move);
+                movePointer(canvas, at);
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
                 canvasOnly.push_back(t.nsecsElapsed() / 1e3);
             }
@@ -238,13 +242,10 @@ int main(int argc, char** argv) {
         }
         std::vector<double> moves, paints;
         for (int i = 0; i < 400; ++i) {
-            const QPoint at((i * 37) % std::max(1, canvas->width()),
-                            (i * 53) % std::max(1, canvas->height()));
+            const QPoint at = hoverPoint(canvas, i);
             QElapsedTimer t;
             t.start();
-            QMouseEvent move(QEvent::MouseMove, QPointF(at), canvas->mapToGlobal(QPointF(at)), Qt::NoButton,
-                             Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(canvas, &move);
+            movePointer(canvas, at);
             moves.push_back(t.nsecsElapsed() / 1e3);
             t.restart();
             canvas->repaint();

@@ -40,16 +40,7 @@ struct ShownScan : AppliedScan {
 };
 
 inline TreemapInputs inputsOf(const AppModel& model, bool classic = true) {
-    TreemapInputs inputs;
-    if (model.tree()) inputs.tree = *model.tree();
-    inputs.types = model.fileTypes();
-    inputs.scanID = model.scanID();
-    inputs.revision = model.treeRevision();
-    inputs.root = model.treemapRoot();
-    inputs.selection = model.selection();
-    inputs.highlightedType = model.highlightedType();
-    inputs.classicStyle = classic;
-    return inputs;
+    return treemapInputs(model, classic);
 }
 
 // Waits until the canvas has stored `count` pictures in all and no render is left running.
