@@ -50,11 +50,8 @@ template <class Text> void sortByKey(std::vector<HiddenRow>& rows, Text text) {
 }
 
 QLabel* label(const QString& value, QWidget* parent, bool secondary = false) {
-    auto* l = new QLabel(value, parent);
-    l->setTextFormat(Qt::PlainText);
-    if (secondary) {
-        l->setForegroundRole(QPalette::PlaceholderText); // the secondary text colour of every look
-    }
+    QLabel* l = plainLabel(value, parent);
+    if (secondary) l->setForegroundRole(QPalette::PlaceholderText); // the secondary text colour of every look
     return l;
 }
 
