@@ -2,6 +2,7 @@
 
 #include "App/Widgets/Appearance.h"
 #include "App/Widgets/HoverControls.h"
+#include "App/Widgets/Support.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -72,10 +73,8 @@ CommandRow::CommandRow(AppModel* model, Rule::Command command, QWidget* parent)
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(6);
 
-    text_ = new QLabel(QString::fromStdString(command_.command), bar);
-    text_->setTextFormat(Qt::PlainText);
+    text_ = wrappedLabel(QString::fromStdString(command_.command), bar);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    text_->setWordWrap(true);
     text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     text_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -95,9 +94,7 @@ CommandRow::CommandRow(AppModel* model, Rule::Command command, QWidget* parent)
     }
     column->addWidget(bar);
 
-    explanation_ = new QLabel(QString::fromStdString(command_.explanation), this);
-    explanation_->setTextFormat(Qt::PlainText);
-    explanation_->setWordWrap(true);
+    explanation_ = wrappedLabel(QString::fromStdString(command_.explanation), this);
     explanation_->setForegroundRole(QPalette::PlaceholderText);
     QFont small = explanation_->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);

@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <unordered_map>
 
 namespace quill {
 
@@ -36,12 +37,21 @@ std::u32string orderKey(const QString& value) {
     return std::u32string(points.begin(), points.end());
 }
 
+// Orders rows by the key of `text(row)`, worked out once per row; equal keys keep their order.
+template <class Text> void sortByKey(std::vector<HiddenRow>& rows, Text text) {
+    std::vector<std::pair<std::u32string, HiddenRow>> keyed;
+    keyed.reserve(rows.size());
+    for (HiddenRow& row : rows)
+        keyed.emplace_back(orderKey(text(row)), std::move(row));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = std::move(keyed[i].second);
+}
+
 QLabel* label(const QString& value, QWidget* parent, bool secondary = false) {
-    auto* l = new QLabel(value, parent);
-    l->setTextFormat(Qt::PlainText);
-    if (secondary) {
-        l->setForegroundRole(QPalette::PlaceholderText); // the secondary text colour of every look
-    }
+    QLabel* l = plainLabel(value, parent);
+    if (secondary) l->setForegroundRole(QPalette::PlaceholderText); // the secondary text colour of every look
     return l;
 }
 
@@ -80,25 +90,32 @@ std::vector<HiddenRow> hiddenRows(const AppModel& model) {
     const HiddenList& hidden = model.hidden();
     const auto report = model.knowledge();
     const FileTree* tree = model.tree();
+    // The sizes the report knows, looked up once rather than once per hidden entry.
+    std::unordered_map<std::string, uint64_t> recommendationSizes, folderSizes;
+    if (report) {
+        for (const Recommendation& r : report->hiddenRecommendations())
+            recommendationSizes.emplace(r.id, r.size);
+        if (tree && !hidden.folders.empty())
+            for (const Finding& f : report->hiddenItems())
+                if (f.node < tree->nodeCount()) folderSizes.emplace(tree->bytePath(f.node), f.size);
+    }
+    auto sizeIn = [](const std::unordered_map<std::string, uint64_t>& sizes,
+                     const std::string& key) -> std::optional<uint64_t> {
+        auto found = sizes.find(key);
+        if (found == sizes.end()) return std::nullopt;
+        return found->second;
+    };
+
     std::vector<HiddenRow> recommendations;
     for (const auto& [id, title] : hidden.recommendations) {
         HiddenRow row;
         row.kind = HiddenRow::Kind::recommendation;
         row.key = id;
         row.primary = title;
-        if (report) {
-            const std::string key = id.toStdString();
-            for (const Recommendation& r : report->hiddenRecommendations())
-                if (r.id == key) {
-                    row.size = r.size;
-                    break;
-                }
-        }
+        row.size = sizeIn(recommendationSizes, id.toStdString());
         recommendations.push_back(std::move(row));
     }
-    std::stable_sort(
-        recommendations.begin(), recommendations.end(),
-        [](const HiddenRow& a, const HiddenRow& b) { return orderKey(a.primary) < orderKey(b.primary); });
+    sortByKey(recommendations, [](const HiddenRow& row) { return row.primary; });
 
     std::vector<HiddenRow> folders;
     for (const auto& [path, title] : hidden.folders) {
@@ -108,18 +125,11 @@ std::vector<HiddenRow> hiddenRows(const AppModel& model) {
         row.primary = shortenedHomePath(path, model.homeDirectory());
         row.secondary = title;
         row.tooltip = QString::fromStdString(path);
-        if (report && tree)
-            for (const Finding& f : report->hiddenItems())
-                if (f.node < tree->nodeCount() && tree->bytePath(f.node) == path) {
-                    row.size = f.size;
-                    break;
-                }
+        row.size = sizeIn(folderSizes, path);
         folders.push_back(std::move(row));
     }
     // Paths that read the same once repaired keep their byte order (the map's order).
-    std::stable_sort(folders.begin(), folders.end(), [](const HiddenRow& a, const HiddenRow& b) {
-        return orderKey(QString::fromStdString(a.path)) < orderKey(QString::fromStdString(b.path));
-    });
+    sortByKey(folders, [](const HiddenRow& row) { return QString::fromStdString(row.path); });
     recommendations.insert(recommendations.end(), std::make_move_iterator(folders.begin()),
                            std::make_move_iterator(folders.end()));
     return recommendations;

@@ -151,13 +151,10 @@ RecommendationCard::RecommendationCard(AppModel* model, std::shared_ptr<const Kn
     lines->setSpacing(3);
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(8);
-    title_ = new QLabel(header_);
-    title_->setTextFormat(Qt::PlainText);
-    title_->setWordWrap(true);
+    title_ = wrappedLabel({}, header_);
     title_->setFont(scaled(font(), 1.0, QFont::DemiBold));
     titleRow->addWidget(title_, 1);
-    size_ = new QLabel(header_);
-    size_->setTextFormat(Qt::PlainText);
+    size_ = plainLabel({}, header_);
     size_->setFont(scaled(font(), 1.0, QFont::DemiBold));
     titleRow->addWidget(size_, 0, Qt::AlignTop);
     lines->addLayout(titleRow);
@@ -165,8 +162,7 @@ RecommendationCard::RecommendationCard(AppModel* model, std::shared_ptr<const Kn
     badgeRow->setSpacing(8);
     badge_ = new SafetyBadge(recommendation_->safety, header_);
     badgeRow->addWidget(badge_);
-    count_ = new QLabel(header_);
-    count_->setTextFormat(Qt::PlainText);
+    count_ = plainLabel({}, header_);
     count_->setFont(captionFont(font()));
     makeSecondary(count_);
     badgeRow->addWidget(count_);
@@ -258,8 +254,7 @@ void RecommendationCard::buildBody() {
         addButton_->setToolTip(tr("Collect these items for removal; nothing is removed before you confirm"));
         connect(addButton_, &QPushButton::clicked, this, &RecommendationCard::addRemaining);
         addRow->addWidget(addButton_);
-        inCleanUp_ = new QLabel(body_);
-        inCleanUp_->setTextFormat(Qt::PlainText);
+        inCleanUp_ = plainLabel(text("In Clean Up"), body_);
         makeSecondary(inCleanUp_);
         addRow->addWidget(inCleanUp_);
         addRow->addStretch(1);
@@ -342,7 +337,6 @@ void RecommendationCard::updateAddRow() {
     addButton_->setVisible(state.kind == AddRowState::Kind::button);
     addButton_->setText(state.title);
     inCleanUp_->setVisible(state.kind == AddRowState::Kind::inCleanUp);
-    inCleanUp_->setText(text("In Clean Up"));
 }
 
 void RecommendationCard::addRemaining() {

@@ -30,9 +30,7 @@ QString text(const char* source) {
 }
 
 QLabel* secondaryLabel(const QString& value, QWidget* parent) {
-    auto* label = new QLabel(value, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    QLabel* label = wrappedLabel(value, parent);
     label->setForegroundRole(QPalette::PlaceholderText); // the secondary text colour of every look
     return label;
 }
@@ -139,8 +137,7 @@ QWidget* RecommendationsView::makeEmptyPage() {
         new SecondarySymbol(QStringLiteral("sparkles"), 40, QStringLiteral("checkmark.circle.fill"), page);
     column->addWidget(symbol);
     column->addSpacing(8);
-    auto* title = new QLabel(tr("No Recommendations"), page);
-    title->setTextFormat(Qt::PlainText);
+    auto* title = plainLabel(tr("No Recommendations"), page);
     QFont titleFont = title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);
     titleFont.setBold(true);
@@ -170,9 +167,7 @@ QWidget* RecommendationsView::makeContentPage() {
     headerColumn->setContentsMargins(0, 0, 0, 4);
     headerColumn->setSpacing(6);
     auto* titleRow = new QHBoxLayout();
-    heading_ = new QLabel(header_);
-    heading_->setTextFormat(Qt::PlainText);
-    heading_->setWordWrap(true);
+    heading_ = wrappedLabel({}, header_);
     QFont headingFont = heading_->font();
     headingFont.setPointSizeF(headingFont.pointSizeF() * 1.25);
     headingFont.setWeight(QFont::DemiBold);

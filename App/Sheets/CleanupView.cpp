@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace quill {
 
@@ -214,12 +215,11 @@ CleanupView::CleanupView(AppModel* model, QWidget* parent) : QDialog(parent), mo
 
 CleanupView::~CleanupView() = default;
 
-std::vector<CleanupItem> CleanupView::trashItems() const {
-    std::vector<CleanupItem> items;
-    if (model_)
-        for (const CleanupItem& item : model_->basket())
-            if (item.method == RemovalMethod::trash) items.push_back(item);
-    return items;
+size_t CleanupView::countOf(RemovalMethod method) const {
+    if (!model_) return 0;
+    const std::vector<CleanupItem>& basket = model_->basket();
+    return static_cast<size_t>(std::count_if(
+        basket.begin(), basket.end(), [method](const CleanupItem& item) { return item.method == method; }));
 }
 
 std::vector<CleanupItem> CleanupView::deleteItems() const {
@@ -277,12 +277,12 @@ QString CleanupView::confirmationTitle() const {
 }
 
 QString CleanupView::mainActionText() const {
-    return deleteItems().empty() ? tr("Move to Trash") : tr("Clean Up");
+    return countOf(RemovalMethod::delete_) == 0 ? tr("Move to Trash") : tr("Clean Up");
 }
 
 void CleanupView::mainAction() {
     if (phase_ != Phase::review || !model_ || model_->basket().empty()) return;
-    if (deleteItems().empty()) {
+    if (countOf(RemovalMethod::delete_) == 0) {
         startCleanup();
         return;
     }
@@ -292,8 +292,9 @@ void CleanupView::mainAction() {
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(
         tr("Deleted items can't be restored. Apps rebuild these by themselves when they need them again."));
-    QPushButton* destroy = box->addButton(
-        trashItems().empty() ? tr("Delete") : tr("Delete and Move to Trash"), QMessageBox::DestructiveRole);
+    QPushButton* destroy =
+        box->addButton(countOf(RemovalMethod::trash) == 0 ? tr("Delete") : tr("Delete and Move to Trash"),
+                       QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
@@ -353,9 +354,9 @@ void CleanupView::refresh() {
     }
 
     const bool notes = review && hasItems;
-    const size_t deleting = deleteItems().size();
+    const size_t deleting = countOf(RemovalMethod::delete_);
     notes_->setVisible(notes);
-    trashNote_->setVisible(notes && !trashItems().empty());
+    trashNote_->setVisible(notes && countOf(RemovalMethod::trash) > 0);
     deleteNote_->setVisible(notes && deleting > 0);
     deleteNoteText_->setText(
         deleting == 1 ? tr("1 item is deleted immediately and can't be restored.")
@@ -438,8 +439,7 @@ void CleanupView::restyle() {
     const QColor secondary = foregroundColor(Foreground::secondary, colors);
     const QColor orange = namedColor(NamedColor::orange, colors);
     title_->setFont(sheetTitleFont(font()));
-    total_->setFont(sheetTitleFont(font()));
-    QFont regularTotal = total_->font();
+    QFont regularTotal = sheetTitleFont(font());
     regularTotal.setBold(false);
     total_->setFont(regularTotal);
     for (QWidget* label :

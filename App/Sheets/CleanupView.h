@@ -4,13 +4,13 @@
 #include "Cleanup/CleanupItem.h"
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <map>
 #include <string>
 #include <vector>
 
 class QLabel;
-#include <QMessageBox>
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
@@ -37,7 +37,6 @@ class CleanupView : public QDialog {
     ~CleanupView() override;
 
     Phase phase() const { return phase_; }
-    std::vector<CleanupItem> trashItems() const;
     std::vector<CleanupItem> deleteItems() const;
     QString subtitle() const;
     QString confirmationTitle() const;
@@ -62,6 +61,7 @@ class CleanupView : public QDialog {
     void changeEvent(QEvent* event) override;
 
   private:
+    size_t countOf(RemovalMethod method) const; // items of the list that go this way
     void setPhase(Phase phase);
     void refresh();
     void syncBasketRows();

@@ -36,7 +36,7 @@ TEST(RecommendationsScreenshots, DISABLED_FixtureHome) {
     fixture.home.write(".cache/fontconfig/cache-7", std::string(25'000, 'f'));
     fixture.home.write(".cache/go-build/00/x", std::string(300'000, 'g'));
     fixture.home.write(".cache/yarn/v6/pkg", std::string(90'000, 'y'));
-    for (const std::string project :
+    for (const std::string& project :
          {std::string("work/a-very-long-project-name-that-keeps-going-and-going-for-ever"),
           std::string("work/caf\xe9-\xff-latin1")}) {
         const std::string base = fixture.path(project);

@@ -43,6 +43,15 @@ class CleanupViewTest : public CleanupSheetFixture {
             if (row->isVisibleTo(&view)) rows.push_back(row);
         return rows;
     }
+    // The list holds only `items`, of which `deleted` are set to be deleted.
+    void refill(const std::vector<const char*>& items, const std::vector<const char*>& deleted) {
+        while (!model->basket().empty())
+            model->removeFromBasket(model->basket().front().node);
+        for (const char* relative : items)
+            collect({relative});
+        for (const char* relative : deleted)
+            model->setRemovalMethod(RemovalMethod::delete_, at(relative));
+    }
     bool finishes(CleanupView& view) {
         return waitUntil([&] { return view.phase() == Phase::finished; });
     }
@@ -84,12 +93,7 @@ TEST_F(CleanupViewTest, ReviewShowsTheListWithItsTotalNotesAndButtons) {
         SCOPED_TRACE(c.name);
         // Safeties come from the report, which a removal sends to be made again.
         ASSERT_TRUE(waitUntil([&] { return model->knowledge() != nullptr; }));
-        while (!model->basket().empty())
-            model->removeFromBasket(model->basket().front().node);
-        for (const char* relative : c.items)
-            collect({relative});
-        for (const char* relative : c.deleted)
-            model->setRemovalMethod(RemovalMethod::delete_, at(relative));
+        refill(c.items, c.deleted);
         auto view = sheet();
         EXPECT_EQ(view->phase(), Phase::review);
         EXPECT_EQ(label(*view, "subtitle"), c.subtitle);
@@ -100,7 +104,9 @@ TEST_F(CleanupViewTest, ReviewShowsTheListWithItsTotalNotesAndButtons) {
         EXPECT_TRUE(button(*view, "Close")->isEnabled());
         auto* total = view->findChild<QLabel*>("total");
         EXPECT_EQ(total->isVisibleTo(view.get()), !empty);
-        if (!empty) EXPECT_EQ(total->text(), formatByteCount(model->basketTotal()));
+        if (!empty) {
+            EXPECT_EQ(total->text(), formatByteCount(model->basketTotal()));
+        }
         auto* description = view->findChild<QLabel*>("emptyDescription");
         EXPECT_EQ(description->isVisibleTo(view.get()), empty);
         EXPECT_EQ(description->text(), "Add items with right-click \u203A Add to Clean Up, with "
@@ -131,12 +137,7 @@ TEST_F(CleanupViewTest, ImmediateDeletionIsConfirmedFirstAndTheRunTakesTheWholeL
         SCOPED_TRACE(c.name);
         // Safeties come from the report, which a removal sends to be made again.
         ASSERT_TRUE(waitUntil([&] { return model->knowledge() != nullptr; }));
-        while (!model->basket().empty())
-            model->removeFromBasket(model->basket().front().node);
-        for (const char* relative : c.items)
-            collect({relative});
-        for (const char* relative : c.deleted)
-            model->setRemovalMethod(RemovalMethod::delete_, at(relative));
+        refill(c.items, c.deleted);
         const size_t callsBefore = remover->calls().size();
         auto view = sheet();
         QTest::keyClick(view.get(), Qt::Key_Return);
@@ -308,7 +309,9 @@ TEST_F(CleanupViewTest, RetryAsAdministratorIsOfferedOnlyWhereDeletingCanHelpAnd
         ASSERT_EQ(now.size(), 2u);
         EXPECT_EQ(now[0]->findChild<QLabel*>("detail")->text(), c.detail);
         EXPECT_EQ(now[0]->retryButton() != nullptr, c.cancelled);
-        if (now[0]->retryButton()) EXPECT_TRUE(now[0]->retryButton()->isEnabled());
+        if (now[0]->retryButton()) {
+            EXPECT_TRUE(now[0]->retryButton()->isEnabled());
+        }
         EXPECT_EQ(model->basketItem(cache) != nullptr, c.collected);
     }
     EXPECT_EQ(label(*view, "subtitle"),

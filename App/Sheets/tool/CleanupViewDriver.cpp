@@ -48,6 +48,14 @@ CleanupView* openSheet() {
     return nullptr;
 }
 
+// The visible button of that label, if the sheet shows one.
+QPushButton* shownButton(QWidget* sheet, const char* text) {
+    QPushButton* found = nullptr;
+    for (QPushButton* button : sheet->findChildren<QPushButton*>())
+        if (button->isVisible() && button->text() == QLatin1String(text)) found = button;
+    return found;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -85,9 +93,7 @@ int main(int argc, char** argv) {
         CleanupView* sheet = nullptr;
         if (!waitFor([&] { return (sheet = openSheet()) != nullptr; }))
             return fail("the Clean Up sheet did not open");
-        QPushButton* move = nullptr;
-        for (QPushButton* button : sheet->findChildren<QPushButton*>())
-            if (button->isVisible() && button->text() == QLatin1String("Move to Trash")) move = button;
+        QPushButton* move = shownButton(sheet, "Move to Trash");
         if (!move || !move->isEnabled()) return fail("no Move to Trash button");
         QTest::mouseClick(move, Qt::LeftButton);
         if (!waitFor([&] { return sheet->phase() == CleanupView::Phase::finished; }))
@@ -101,9 +107,7 @@ int main(int argc, char** argv) {
                 std::printf("removed: %s\n", model->tree()->bytePath(node).c_str());
         if (!model->basket().empty()) status = fail("removed items are still in the Clean Up list");
 
-        QPushButton* done = nullptr;
-        for (QPushButton* button : sheet->findChildren<QPushButton*>())
-            if (button->isVisible() && button->text() == QLatin1String("Done")) done = button;
+        QPushButton* done = shownButton(sheet, "Done");
         if (!done) return fail("no Done button");
         QTest::mouseClick(done, Qt::LeftButton);
         if (!waitFor([&] { return !openSheet() && !model->showingCleanup(); }))
