@@ -21,7 +21,7 @@ bool isExecutableFile(const std::string& path) {
 
 std::optional<std::string> ProcessRunner::run(const std::string& executable,
                                               const std::vector<std::string>& arguments) {
-    if (!isExecutableFile(executable)) return std::nullopt;
+    if ((cancel_ && cancel_->cancelled()) || !isExecutableFile(executable)) return std::nullopt;
 
     ProcessRequest request;
     request.executable = executable;
@@ -30,6 +30,7 @@ std::optional<std::string> ProcessRunner::run(const std::string& executable,
     const double seconds = timeout.load();
     const double milliseconds = std::isfinite(seconds) ? std::clamp(seconds * 1000.0, 0.0, 1e12) : 1e12;
     request.timeout = std::chrono::milliseconds(static_cast<long long>(milliseconds));
+    request.cancel = cancel_;
 
     ProcessResult result = launchProcess(request);
     if (!result.succeeded()) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "App/MainWindow/FileTypeLegend.h"
 
 #include "App/Widgets/Appearance.h"
+#include "App/Widgets/Gauges.h"
 #include "App/Widgets/Support.h"
 #include "Treemap/TreemapStyle.h"
 
@@ -22,12 +23,6 @@ constexpr int swatchSize = 12;
 constexpr int spacing = 8;
 constexpr int extensionWidth = 50;
 constexpr int sizeWidth = 70;
-
-QFont calloutFont(const QFont& base) {
-    QFont font = base;
-    font.setPointSizeF(std::max(7.0, base.pointSizeF() - 1));
-    return font;
-}
 
 } // namespace
 

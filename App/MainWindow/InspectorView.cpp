@@ -36,12 +36,6 @@ void setColor(QWidget* widget, const QColor& color) {
     widget->setPalette(palette);
 }
 
-QFont calloutFont(const QFont& base) {
-    QFont font = base;
-    font.setPointSizeF(std::max(7.0, base.pointSizeF() - 1));
-    return font;
-}
-
 // A symbol before a wrapping text, as the notes and issues show them.
 QWidget* symbolLine(const QString& symbol, const QString& text, const QColor& color, QWidget* parent) {
     auto* line = new QWidget(parent);

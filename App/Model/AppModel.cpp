@@ -2,9 +2,9 @@
 
 #include "App/Model/CleanupRun.h"
 #include "App/Model/Settings.h"
-#include "App/Model/ToolRunner.h"
 #include "Cleanup/ActionLog.h"
 #include "Knowledge/KnowledgeBase.h"
+#include "Knowledge/ProcessRunner.h"
 #include "Platform/Home.h"
 #include "Platform/MountTable.h"
 #include "Platform/Processors.h"
@@ -370,7 +370,7 @@ void AppModel::evaluateKnowledge(FileTree tree, QUuid token) {
         const std::vector<Rule>& rules = loadedRules();
         try {
             KnowledgeEnvironment environment(home, std::nullopt, std::chrono::system_clock::now(),
-                                             std::make_shared<ToolRunner>(tools));
+                                             std::make_shared<ProcessRunner>(15.0, tools));
             return std::make_shared<const KnowledgeReport>(
                 KnowledgeBase::analyze(*shared, rules, environment, minimumSize, hiddenAtStart));
         } catch (const std::exception&) {

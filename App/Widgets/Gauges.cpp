@@ -253,6 +253,12 @@ QFont caption2Font(const QFont& base) {
     return font;
 }
 
+QFont calloutFont(const QFont& base) {
+    QFont font = base;
+    font.setPointSizeF(std::max(7.0, base.pointSizeF() - 1));
+    return font;
+}
+
 // SafetyBadge
 
 QString safetyText(Safety safety) {

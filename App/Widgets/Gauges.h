@@ -141,5 +141,7 @@ class TagLabel : public QWidget {
 // The small fonts of badges and tags (caption and second caption, medium weight).
 QFont captionFont(const QFont& base);
 QFont caption2Font(const QFont& base);
+// The callout font of notes and details: a point smaller than the text around it.
+QFont calloutFont(const QFont& base);
 
 } // namespace quill

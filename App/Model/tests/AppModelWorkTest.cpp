@@ -1,5 +1,6 @@
-#include "App/Model/ToolRunner.h"
 #include "App/Model/tests/ModelFixture.h"
+#include "Knowledge/ProcessRunner.h"
+#include "Platform/ProcessLauncher.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -26,7 +27,7 @@ TEST(AppModelWork, QuittingDuringAScanCancelsItWithoutWaitingForTheWholeTree) {
 
 TEST(AppModelWork, AToolStillRunningWhenTheProgramQuitsIsEnded) {
     auto token = std::make_shared<CancelToken>();
-    ToolRunner runner(token);
+    ProcessRunner runner(15.0, token);
     std::optional<std::string> output = std::string("not yet");
     std::thread tool([&] { output = runner.run("/bin/sleep", {"30"}); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -35,7 +36,7 @@ TEST(AppModelWork, AToolStillRunningWhenTheProgramQuitsIsEnded) {
     EXPECT_EQ(output, std::nullopt);
     EXPECT_EQ(runner.run("/bin/echo", {"late"}), std::nullopt); // nothing starts once cancelled
 
-    ToolRunner fresh(std::make_shared<CancelToken>());
+    ProcessRunner fresh(15.0, std::make_shared<CancelToken>());
     EXPECT_EQ(fresh.run("/bin/echo", {"hi"}), "hi\n");
     EXPECT_EQ(fresh.run("/bin/false", {}), std::nullopt);
     EXPECT_EQ(fresh.run("/no/such/tool", {}), std::nullopt);
