@@ -29,13 +29,6 @@ QLabel* wrappingLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
-void setColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    widget->setPalette(palette);
-}
-
 // A symbol before a wrapping text, as the notes and issues show them.
 QWidget* symbolLine(const QString& symbol, const QString& text, const QColor& color, QWidget* parent) {
     auto* line = new QWidget(parent);
@@ -47,7 +40,7 @@ QWidget* symbolLine(const QString& symbol, const QString& text, const QColor& co
     icon->setAlignment(Qt::AlignTop);
     row->addWidget(icon, 0, Qt::AlignTop);
     QLabel* label = wrappingLabel(text, line);
-    if (color.isValid()) setColor(label, color);
+    if (color.isValid()) setTextColor(label, color);
     row->addWidget(label, 1);
     return line;
 }
@@ -210,7 +203,7 @@ InspectorView::InspectorView(AppModel* model, QWidget* parent) : QWidget(parent)
     QLabel* description =
         wrappingLabel(tr("Select a file or folder in the list or the treemap."), placeholder_);
     description->setAlignment(Qt::AlignCenter);
-    setColor(description, foregroundColor(Foreground::secondary));
+    setTextColor(description, foregroundColor(Foreground::secondary));
     empty->addWidget(description);
     empty->addStretch(1);
     stack_->addWidget(placeholder_);
@@ -278,7 +271,7 @@ QWidget* InspectorView::makeHeader(const FileTree& tree, NodeId node, QWidget* p
     texts->addWidget(name);
     QLabel* kind = plainLabel(contentTypeDescription(nodeContentType(tree, node)), header);
     kind->setObjectName(QStringLiteral("kind"));
-    setColor(kind, foregroundColor(Foreground::secondary));
+    setTextColor(kind, foregroundColor(Foreground::secondary));
     texts->addWidget(kind);
     row->addLayout(texts, 1);
     return header;
@@ -312,7 +305,7 @@ QWidget* InspectorView::makeKnowledge(const FileTree& tree, NodeId node, QWidget
         font.setWeight(QFont::Medium);
         link->setFont(font);
         link->setToolTip(tr("Select %1").arg(QString::fromStdString(tree.path(finding.node))));
-        setColor(link, palette().color(QPalette::Link));
+        setTextColor(link, palette().color(QPalette::Link));
         link->setIcon(symbolIcon(QStringLiteral("arrow.turn.left.up"), palette().color(QPalette::Link)));
         AppModel* model = model_;
         const NodeId target = finding.node;
@@ -327,7 +320,7 @@ QWidget* InspectorView::makeKnowledge(const FileTree& tree, NodeId node, QWidget
         if (std::optional<std::string> details = finding.details()) {
             QLabel* label = wrappingLabel(QString::fromStdString(*details), box);
             label->setObjectName(QStringLiteral("details"));
-            setColor(label, foregroundColor(Foreground::secondary));
+            setTextColor(label, foregroundColor(Foreground::secondary));
             column->addWidget(label);
         }
         for (const Issue& issue : finding.issues) {
@@ -360,7 +353,7 @@ QWidget* InspectorView::makeFacts(const FileTree& tree, NodeId node, QWidget* pa
     int row = 0;
     const auto add = [&](const QString& label, QWidget* value, bool top = false) {
         QLabel* name = plainLabel(label, facts);
-        setColor(name, foregroundColor(Foreground::secondary));
+        setTextColor(name, foregroundColor(Foreground::secondary));
         const Qt::Alignment alignment = top ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignLeft | Qt::AlignVCenter;
         grid->addWidget(name, row, 0, alignment);
         // The top-aligned value (the path) takes the column's whole width to wrap in.

@@ -58,9 +58,7 @@ MainToolBar::MainToolBar(AppModel* model, std::function<bool()> showFileTypes,
     connect(zoomOut_, &QAction::triggered, model_, [this] { model_->zoomOut(); });
     zoomIn_ = addButton(tr("Zoom In"), QStringLiteral("plus.magnifyingglass"),
                         tr("Zoom the treemap towards the selection (Ctrl+Down)"));
-    connect(zoomIn_, &QAction::triggered, model_, [this] {
-        if (auto target = model_->zoomInTarget()) model_->setTreemapRoot(*target);
-    });
+    connect(zoomIn_, &QAction::triggered, model_, [this] { model_->zoomIn(); });
     addSeparator();
 
     fileTypes_ = addButton(tr("File Types"), QStringLiteral("list.bullet.rectangle"),

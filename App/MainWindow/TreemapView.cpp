@@ -456,7 +456,7 @@ void TreemapView::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (auto target = model_->zoomInTarget()) model_->setTreemapRoot(*target);
+        model_->zoomIn();
         break;
     case Qt::Key_Space:
         model_->toggleQuickLook();

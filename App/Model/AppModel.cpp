@@ -493,6 +493,10 @@ std::optional<NodeId> AppModel::zoomInTarget() const {
     return next;
 }
 
+void AppModel::zoomIn() {
+    if (auto target = zoomInTarget()) setTreemapRootValue(*target);
+}
+
 bool AppModel::canZoomOut() const {
     return tree_ && treemapRoot_ != 0;
 }

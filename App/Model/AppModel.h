@@ -156,6 +156,7 @@ class AppModel : public QObject {
     void select(std::optional<NodeId> node);
     void zoomTo(NodeId node);
     std::optional<NodeId> zoomInTarget() const;
+    void zoomIn();
     bool canZoomOut() const;
     void zoomOut();
     void zoomToTop();

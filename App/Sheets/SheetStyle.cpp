@@ -41,13 +41,6 @@ QFont sheetMonospaceFont(const QFont& like) {
     return font;
 }
 
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
 void setSymbol(QLabel* label, const QString& symbol, const QColor& color, int size) {
     label->setPixmap(symbolIcon(symbol, color).pixmap(size, size));
     label->setFixedSize(size, size);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Widgets/Appearance.h"
 #include "App/Widgets/ElidedLabel.h"
 #include "App/Widgets/Support.h"
 
@@ -17,9 +18,6 @@ QFont sheetTitleFont(const QFont& base);   // the sheet's title, bold
 QFont sheetCalloutFont(const QFont& base); // notes and the output pane
 QFont sheetCaptionFont(const QFont& base); // paths and details under a title
 QFont sheetMonospaceFont(const QFont& like);
-
-// Draws a label's text in a colour (alpha included) and keeps it through palette changes.
-void setTextColor(QWidget* widget, const QColor& color);
 
 // A symbol of the design as a small pixmap label in a colour.
 void setSymbol(QLabel* label, const QString& symbol, const QColor& color, int size = 14);

@@ -68,9 +68,7 @@ AppMenus::AppMenus(QMenuBar* bar, AppModel* model, MenuHooks hooks)
     connect(view, &QMenu::aboutToShow, this, &AppMenus::refresh);
 
     QMenu* go = bar->addMenu(tr("&Go"));
-    add(go, "zoomIn", tr("Zoom In"), QKeySequence(Qt::CTRL | Qt::Key_Down), [m] {
-        if (auto target = m->zoomInTarget()) m->setTreemapRoot(*target);
-    });
+    add(go, "zoomIn", tr("Zoom In"), QKeySequence(Qt::CTRL | Qt::Key_Down), [m] { m->zoomIn(); });
     add(go, "zoomOut", tr("Zoom Out"), QKeySequence(Qt::CTRL | Qt::Key_Up), [m] { m->zoomOut(); });
     add(go, "zoomToTop", tr("Zoom to Top"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up),
         [m] { m->zoomToTop(); });

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 #include <optional>
 
 namespace quill {
@@ -156,6 +157,13 @@ QColor foregroundColor(Foreground level, const QPalette& palette) {
 
 QColor foregroundColor(Foreground level) {
     return foregroundColor(level, QApplication::palette());
+}
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, color);
+    widget->setPalette(palette);
 }
 
 } // namespace quill

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QPalette>
 
+class QWidget;
+
 namespace quill {
 
 // Fusion everywhere; light and dark get our own palettes, system the platform's palette as it
@@ -42,5 +44,8 @@ QColor namedColor(NamedColor color); // in the application's palette
 enum class Foreground { primary, secondary, tertiary, quaternary };
 QColor foregroundColor(Foreground level, const QPalette& palette);
 QColor foregroundColor(Foreground level);
+
+// Draws a widget's text in a colour (alpha included) and keeps it through palette changes.
+void setTextColor(QWidget* widget, const QColor& color);
 
 } // namespace quill
