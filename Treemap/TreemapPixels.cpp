@@ -1,6 +1,6 @@
 #include "Treemap/TreemapPixels.h"
 
-#include "Treemap/ParallelFor.h"
+#include "Platform/ThreadPool.h"
 
 #include <algorithm>
 #include <bit>
