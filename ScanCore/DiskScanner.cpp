@@ -1,5 +1,6 @@
 #include "ScanCore/DiskScanner.h"
 
+#include "Platform/AbandonedThreads.h"
 #include "Platform/Home.h"
 #include "Platform/MountTable.h"
 #include "Platform/Processors.h"
@@ -14,6 +15,7 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -166,10 +168,13 @@ class WorkQueue {
 
 } // namespace
 
-class DiskScanner::Run {
+// One scan's workers and what they fill. Each worker holds the run, so a worker left behind
+// in a system call finds everything it touches still there when it comes back.
+class DiskScanner::Run : public std::enable_shared_from_this<Run> {
   public:
-    Run(DiskScanner& scanner, const MountTable& mounts)
-        : scanner_(scanner), mounts_(mounts), builder_(scanner.rootPath_, scanner.options_),
+    Run(const DiskScanner& scanner, const MountTable& mounts)
+        : rootPath_(scanner.rootPath_), options_(scanner.options_), progress_(scanner.progress_),
+          shared_(scanner.shared_), mounts_(mounts), builder_(scanner.rootPath_, scanner.options_),
           queue_(WorkItem{0, scanner.rootPath_}) {}
 
     FileTree execute() {
@@ -178,34 +183,82 @@ class DiskScanner::Run {
             handleBudget_ = std::min<int64_t>(handleBudget_, static_cast<int64_t>(limit.rlim_cur) / 4);
         auto start = std::chrono::steady_clock::now();
         std::vector<std::thread> workers;
-        workers.reserve(scanner_.options_.threadCount);
+        workers.reserve(options_.threadCount);
+        ended_.assign(static_cast<size_t>(options_.threadCount), false);
         bool started = true;
         try {
-            for (int64_t i = 0; i < scanner_.options_.threadCount; ++i)
-                workers.emplace_back([this] { work(); });
+            for (int64_t i = 0; i < options_.threadCount; ++i)
+                workers.emplace_back([self = shared_from_this(), i] {
+                    self->work();
+                    self->workerEnded(static_cast<size_t>(i));
+                });
         } catch (const std::system_error&) {
             // A half-staffed scan would silently differ; the started workers are ended first.
             started = false;
             queue_.stop();
         }
-        for (auto& worker : workers)
-            worker.join();
-        if (!started) throw ScanError(ScanError::Kind::cannotStart, scanner_.rootPath_);
+        waitForWorkers(workers.size(), !started);
+        {
+            std::lock_guard lock(endLock_);
+            for (size_t i = 0; i < workers.size(); ++i)
+                if (ended_[i])
+                    workers[i].join();
+                else
+                    abandonThread(std::move(workers[i]),
+                                  "a scan worker waits on a folder that does not answer");
+        }
+        // From here on a worker that comes back drops what it read.
+        TreeBuilder builder = [&] {
+            std::lock_guard lock(builderLock_);
+            closed_ = true;
+            return std::move(builder_);
+        }();
+        if (!started) throw ScanError(ScanError::Kind::cannotStart, rootPath_);
         std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        builder_.statistics().durationSeconds = elapsed.count();
-        builder_.statistics().wasCancelled = scanner_.isCancelled() || builder_.limitReached();
-        return std::move(builder_).finish();
+        builder.statistics().durationSeconds = elapsed.count();
+        builder.statistics().wasCancelled = isCancelled() || builder.limitReached();
+        return std::move(builder).finish();
     }
 
   private:
+    bool isCancelled() const { return shared_->cancelled.load(std::memory_order_relaxed); }
+
+    void workerEnded(size_t index) {
+        std::lock_guard lock(endLock_);
+        ended_[index] = true;
+        ++endedCount_;
+        workersEnded_.notify_all();
+    }
+
+    // Without a cancel there is no limit; once cancelled, the queue stops and the workers get
+    // abandonAfter to finish the listing they are in.
+    void waitForWorkers(size_t count, bool stopping) {
+        std::unique_lock lock(endLock_);
+        std::optional<std::chrono::steady_clock::time_point> deadline;
+        while (endedCount_ < count) {
+            if (!deadline && (stopping || isCancelled())) {
+                lock.unlock();
+                queue_.stop(); // wakes the workers that wait for work
+                lock.lock();
+                deadline = std::chrono::steady_clock::now() + abandonAfter;
+            }
+            if (deadline) {
+                if (!workersEnded_.wait_until(lock, *deadline, [&] { return endedCount_ >= count; })) return;
+            } else {
+                // A cancel only sets a flag, so it is looked at now and then.
+                workersEnded_.wait_for(lock, std::chrono::milliseconds(20));
+            }
+        }
+    }
+
     void work() {
         auto buffer = std::make_unique<uint8_t[]>(listingBufferSize);
-        const ListingContext context{&mounts_, scanner_.options_.crossMountPoints};
-        const auto& options = scanner_.options_;
+        const ListingContext context{&mounts_, options_.crossMountPoints};
+        const auto& options = options_;
         DirectoryListing listing;
         std::vector<TreeBuilder::Subdirectory> subdirectories;
         while (auto item = queue_.next()) {
-            if (scanner_.isCancelled()) {
+            if (isCancelled()) {
                 queue_.stop();
                 queue_.finish({});
                 continue;
@@ -216,11 +269,11 @@ class DiskScanner::Run {
             for (int attempt = 0;; ++attempt) {
                 {
                     std::unique_lock<std::mutex> gate;
-                    if (oneAtATime) gate = std::unique_lock(scanner_.oneAtATime_);
+                    if (oneAtATime) gate = std::unique_lock(shared_->oneAtATime);
                     listDirectory(item->path, {buffer.get(), listingBufferSize}, context, listing,
                                   item->parent ? item->parent->get() : -1, &folder);
                 }
-                if (!isOutOfDescriptors(listing.error) || scanner_.isCancelled()) break;
+                if (!isOutOfDescriptors(listing.error) || isCancelled()) break;
                 waitForDescriptor(*item, attempt);
             }
             item->parent.reset();
@@ -243,12 +296,13 @@ class DiskScanner::Run {
             bool limitReached;
             {
                 std::lock_guard lock(builderLock_);
+                if (closed_) return; // abandoned: the tree went without this listing
                 work = builder_.add(item->node, item->path, listing, subdirectories);
                 limitReached = builder_.limitReached();
             }
             if (limitReached) queue_.stop();
             if (!work.empty() && folder) shareWithSubfolders(std::move(folder), work);
-            scanner_.progress_->record(static_cast<int64_t>(listing.entries.size()), bytes, item->path);
+            progress_->record(static_cast<int64_t>(listing.entries.size()), bytes, item->path);
             queue_.finish(std::move(work));
         }
     }
@@ -280,7 +334,15 @@ class DiskScanner::Run {
             item.parent = shared;
     }
 
-    DiskScanner& scanner_;
+    const std::string rootPath_;
+    const ScanOptions options_;
+    const std::shared_ptr<ScanProgress> progress_;
+    const std::shared_ptr<Shared> shared_;
+    std::mutex endLock_;
+    std::condition_variable workersEnded_;
+    std::vector<bool> ended_; // per worker, under endLock_
+    size_t endedCount_ = 0;
+    bool closed_ = false; // under builderLock_: the builder is gone
     std::atomic<int64_t> openHandles_{0};
     std::atomic<bool> descriptorsShort_{false};
     int64_t handleBudget_ = 512;
@@ -292,8 +354,7 @@ class DiskScanner::Run {
 
 FileTree DiskScanner::scan() {
     MountTable mounts = options_.crossMountPoints ? MountTable() : MountTable::read();
-    Run run(*this, mounts);
-    return run.execute();
+    return std::make_shared<Run>(*this, mounts)->execute();
 }
 
 std::future<FileTree> DiskScanner::scanAsync() {

@@ -3,6 +3,7 @@
 #include "ScanCore/FileTree.h"
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -73,14 +74,20 @@ class DiskScanner {
     DiskScanner& operator=(const DiskScanner&) = delete;
 
     // Runs the scan on the calling thread and returns the tree; never throws on bad folders.
+    // Once cancelled it returns within about a second: workers still waiting in a system call
+    // then (a listing on a mount that stopped answering) are abandoned, and what they would
+    // have read is left out.
     FileTree scan();
     // Runs the scan on a driver thread of its own; the future delivers the tree once, or a
     // ScanError: a second call gets one of kind alreadyStarted, a scan without threads
     // one of kind cannotStart (which scan() throws).
     std::future<FileTree> scanAsync();
 
-    void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
-    bool isCancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+    void cancel() { shared_->cancelled.store(true, std::memory_order_relaxed); }
+    bool isCancelled() const { return shared_->cancelled.load(std::memory_order_relaxed); }
+
+    // How long a cancelled scan waits for its workers before it leaves them behind.
+    static constexpr std::chrono::milliseconds abandonAfter{1000};
 
     const std::string& rootPath() const { return rootPath_; }
     const ScanOptions& options() const { return options_; }
@@ -89,12 +96,17 @@ class DiskScanner {
 
   private:
     class Run;
+    // What the workers share with the scanner; it outlives the scanner while an abandoned
+    // worker still holds it.
+    struct Shared {
+        std::atomic<bool> cancelled{false};
+        std::mutex oneAtATime;
+    };
 
     std::string rootPath_;
     ScanOptions options_;
     std::shared_ptr<ScanProgress> progress_;
-    std::atomic<bool> cancelled_{false};
-    std::mutex oneAtATime_;
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     std::thread driver_;
 };
 

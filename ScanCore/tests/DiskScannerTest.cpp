@@ -1,10 +1,13 @@
 #include "ScanCore/DiskScanner.h"
 
+#include "Platform/AbandonedThreads.h"
+#include "ScanCore/testing/HangingFileSystem.h"
 #include "ScanCore/testing/TempFolder.h"
 
 #include <atomic>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -392,6 +395,44 @@ TEST(DiskScanner, OneAtATimeFoldersStillScanFully) {
     FileTree tree = scan(temp.path(), options);
     EXPECT_EQ(tree.statistics().directories, 23);
     EXPECT_EQ(tree.statistics().files, 1);
+}
+
+// A listing that never returns (a mount whose server stopped answering) holds the scan until
+// it is cancelled; then the scan leaves that worker behind and returns what it read.
+TEST(DiskScanner, ACancelledScanLeavesAWorkerStuckOnADeadMountBehind) {
+    if (std::string why = testing::HangingFileSystem::unavailable(); !why.empty()) GTEST_SKIP() << why;
+    TempDir temp;
+    makeDir(temp / "mnt");
+    auto child = runInChild(ChildSetup::mountNamespace, [&]() -> std::string {
+        ::alarm(30); // a scan that never returns ends the child without a report
+        testing::HangingFileSystem fuse(temp / "mnt", temp / "stop");
+        if (!fuse.mounted()) return "the FUSE file system did not mount";
+        ScanOptions options;
+        options.threadCount = 2;
+        DiskScanner scanner(temp / "mnt", options);
+        std::future<FileTree> result = scanner.scanAsync();
+        if (result.wait_for(std::chrono::milliseconds(800)) != std::future_status::timeout)
+            return "the scan ended although a listing cannot";
+        scanner.cancel();
+        auto cancelled = std::chrono::steady_clock::now();
+        // A hang guard, not a measurement: the abandonment waits one second.
+        if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+            return "the cancelled scan did not return";
+        if (std::chrono::steady_clock::now() - cancelled < DiskScanner::abandonAfter / 2)
+            return "returned before the stuck worker had its time";
+        FileTree tree = result.get();
+        if (!tree.statistics().wasCancelled) return "not marked as cancelled";
+        auto ok = tree.nodeForPath(temp / "mnt/ok");
+        auto hang = tree.nodeForPath(temp / "mnt/hang");
+        if (!ok || !hang || !tree.nodeForPath(temp / "mnt/a.txt")) return "the root's listing is missing";
+        if (tree.children(*ok).size() != 3) return "ok/ has " + std::to_string(tree.children(*ok).size());
+        if (!tree.children(*hang).empty()) return "hang/ has children";
+        expectConsistent(tree);
+        if (abandonedThreads().empty()) return "no worker was left behind";
+        return {};
+    });
+    if (child.skipped) GTEST_SKIP() << child.message;
+    EXPECT_EQ(child.message, "");
 }
 
 } // namespace
