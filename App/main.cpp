@@ -1,7 +1,10 @@
 #include "App/Shell/QuillsteadApp.h"
 #include "App/Shell/Translations.h"
+#include "Platform/AbandonedThreads.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -18,5 +21,11 @@ int main(int argc, char** argv) {
         status = app.exec();
     }
     quill::removeTranslations();
+    // A thread left in a system call that never returns (a dead mount) must not be joined, nor
+    // see the statics go: the process ends here, its settings and log already written.
+    if (!quill::abandonedThreads().empty()) {
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
     return status;
 }

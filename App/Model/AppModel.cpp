@@ -11,12 +11,14 @@
 #include "Platform/Processors.h"
 #include "Platform/VolumeCapacity.h"
 
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
+#include <variant>
 
 namespace quill {
 
@@ -78,7 +80,6 @@ AppModel::AppModel(Services services, QObject* parent)
     scanToken_ = QUuid::createUuid();
     // A scan (with its statistics), its volume estimate, and a cancelled scan still ending.
     scanPool_.setMaxThreadCount(3);
-    utilityPool_.setMaxThreadCount(2);
     cleanupRun_ = std::make_unique<CleanupRun>(*this);
 }
 
@@ -94,11 +95,13 @@ void AppModel::shutdown() {
     if (phase_.scanner) phase_.scanner->cancel();
     tools_->cancel();
     scanPool_.waitForDone();
-    utilityPool_.waitForDone();
+    // Analyses are not waited for: one may wait on the scanned volume (its capacity, a file
+    // in it) for as long as a dead mount hangs.
 }
 
 bool AppModel::isBusy() const {
-    return scanPool_.activeThreadCount() > 0 || utilityPool_.activeThreadCount() > 0;
+    const bool waitingForFolder = !shutDown_ && phase_.is(Phase::Kind::scanning) && !phase_.scanner;
+    return waitingForFolder || scanPool_.activeThreadCount() > 0 || analysesRunning_->load() > 0;
 }
 
 // ---- fields ---------------------------------------------------------------------------
@@ -242,19 +245,55 @@ void AppModel::startScan(const std::string& path) {
     // Linux has no privacy-protected folders, so nothing is read one at a time.
     if (!hasFullDiskAccess_) options.oneAtATimePaths = {};
 
-    std::shared_ptr<DiskScanner> scanner;
-    try {
-        scanner = std::make_shared<DiskScanner>(path, options);
-    } catch (const ScanError& error) {
-        newToken();
-        Phase failed;
-        failed.kind = Phase::Kind::failed;
-        failed.message = QString::fromStdString(error.what());
-        setPhase(std::move(failed));
-        return;
-    }
-
+    // The progress view shows at once; the path is resolved and tested off the main thread, as
+    // a mount that stopped answering holds realpath and stat for as long as it hangs.
     newToken();
+    const QUuid token = scanToken_;
+    Phase waiting;
+    waiting.kind = Phase::Kind::scanning;
+    waiting.requestedPath = path;
+    waiting.estimate.started = QDateTime::currentDateTime();
+    setPhase(std::move(waiting));
+
+    using Made = std::variant<std::shared_ptr<DiskScanner>, QString>;
+    runThenOnOwnThread(
+        "a scan waits for its folder to answer", this,
+        [path, options]() -> Made {
+            try {
+                return std::make_shared<DiskScanner>(path, options);
+            } catch (const ScanError& error) {
+                return QString::fromStdString(error.what());
+            }
+        },
+        [this, token] { return scanToken_ == token && phase_.is(Phase::Kind::scanning) && !phase_.scanner; },
+        [this](Made made) {
+            if (auto* message = std::get_if<QString>(&made)) {
+                newToken();
+                failScan(*message);
+                return;
+            }
+            beginScan(std::get<std::shared_ptr<DiskScanner>>(std::move(made)));
+        });
+    QTimer::singleShot(folderAnswerTimeLimit, Qt::PreciseTimer, this, [this, token] {
+        if (scanToken_ == token && phase_.is(Phase::Kind::scanning) && !phase_.scanner)
+            stopWaitingForFolder();
+    });
+}
+
+void AppModel::failScan(const QString& message) {
+    Phase failed;
+    failed.kind = Phase::Kind::failed;
+    failed.message = message;
+    setPhase(std::move(failed));
+}
+
+void AppModel::stopWaitingForFolder() {
+    // The late answer, if one comes, is dropped by the new token.
+    newToken();
+    failScan(tr("The folder didn't answer."));
+}
+
+void AppModel::beginScan(std::shared_ptr<DiskScanner> scanner) {
     const QUuid token = scanToken_;
     if (lastScanPath_ != scanner->rootPath()) {
         lastScanPath_ = scanner->rootPath();
@@ -268,11 +307,13 @@ void AppModel::startScan(const std::string& path) {
     Phase scanning;
     scanning.kind = Phase::Kind::scanning;
     scanning.scanner = scanner;
-    scanning.estimate.started = QDateTime::currentDateTime();
+    scanning.requestedPath = phase_.requestedPath;
+    scanning.estimate.started = phase_.estimate.started;
     setPhase(std::move(scanning));
     // The volume's capacity comes from the file system, which a dead network mount can hold up.
-    runThen(
-        scanPool_, this, [this, root = scanner->rootPath()] { return makeScanEstimate(root); },
+    runThenOnOwnThread(
+        "a volume's capacity is asked of a mount that does not answer", this,
+        [root = scanner->rootPath()] { return makeScanEstimate(root); },
         [this, scanner] { return phase_.scanner == scanner; },
         [this](ScanEstimate estimate) {
             if (!estimate.expectedBytes) return;
@@ -301,10 +342,14 @@ void AppModel::startScan(const std::string& path) {
 }
 
 void AppModel::stopScan() {
+    if (phase_.is(Phase::Kind::scanning) && !phase_.scanner) {
+        stopWaitingForFolder();
+        return;
+    }
     if (scanner_) scanner_->cancel();
 }
 
-ScanEstimate AppModel::makeScanEstimate(const std::string& path) const {
+ScanEstimate AppModel::makeScanEstimate(const std::string& path) {
     ScanEstimate estimate;
     estimate.started = QDateTime::currentDateTime();
     // A mount point of the mount table is the root of a volume; its used blocks are what
@@ -369,9 +414,15 @@ void AppModel::evaluateKnowledge(FileTree tree, QUuid token) {
     const std::string home = services_.home;
     auto tools = tools_;
     auto shared = std::make_shared<const FileTree>(std::move(tree));
-    runThen(
-        utilityPool_, this,
-        [shared, minimumSize, hiddenAtStart, home, tools] {
+    auto running = analysesRunning_;
+    ++*running;
+    runThenOnOwnThread(
+        "an analysis waits on the scanned volume", this,
+        [shared, minimumSize, hiddenAtStart, home, tools, running] {
+            struct Ended {
+                std::atomic<int>& count;
+                ~Ended() { --count; }
+            } ended{*running};
             lowerThisThreadsPriority();
             const std::vector<Rule>& rules = loadedRules();
             try {

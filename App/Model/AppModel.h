@@ -16,6 +16,7 @@
 #include <QString>
 #include <QThreadPool>
 #include <QUuid>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,7 +55,8 @@ class AppModel : public QObject {
     struct Phase {
         enum class Kind { scanning, failed, start, ready };
         Kind kind = Kind::start;
-        std::shared_ptr<DiskScanner> scanner; // scanning
+        std::shared_ptr<DiskScanner> scanner; // scanning; none while the folder is being tested
+        std::string requestedPath;            // scanning: the path as it was asked for
         ScanEstimate estimate;                // scanning
         QString message;                      // failed: the scan engine's text
         bool is(Kind k) const { return kind == k; }
@@ -135,10 +137,14 @@ class AppModel : public QObject {
 
     // ---- scan lifecycle -----------------------------------------------------------------
     void startScan(const std::string& path);
-    // "Stop and Show Results": the scan ends early and its partial tree is applied.
+    // "Stop and Show Results": the scan ends early and its partial tree is applied. While the
+    // folder has not answered yet, the wait ends and the scan fails.
     void stopScan();
+    // How long a folder may take to be resolved and tested before the scan fails.
+    static constexpr int folderAnswerTimeLimit = 10'000; // ms
     void refreshFullDiskAccess();
-    ScanEstimate makeScanEstimate(const std::string& path) const;
+    // Reads the mount table and the volume: it may wait on a mount, so it runs off the main thread.
+    static ScanEstimate makeScanEstimate(const std::string& path);
     void applyScanResults(FileTree tree, std::shared_ptr<const FileTypeStatistics> fileTypes,
                           std::shared_ptr<const CleanupGuard> guard = {});
     void evaluateKnowledge(FileTree tree, QUuid token);
@@ -210,6 +216,9 @@ class AppModel : public QObject {
 
   private:
     void setPhase(Phase phase);
+    void beginScan(std::shared_ptr<DiskScanner> scanner);
+    void failScan(const QString& message);
+    void stopWaitingForFolder();
     void setSelection(std::optional<NodeId> value);
     void setTreemapRootValue(NodeId value);
     void setKnowledge(std::shared_ptr<const KnowledgeReport> report);
@@ -254,7 +263,8 @@ class AppModel : public QObject {
 
     std::shared_ptr<CancelToken> tools_; // ends the analysis's tools when the program quits
     QThreadPool scanPool_;               // scans, statistics and guards
-    QThreadPool utilityPool_;            // analyses, at a lower priority
+    // Analyses run at a lower priority on threads of their own, never waited for.
+    std::shared_ptr<std::atomic<int>> analysesRunning_ = std::make_shared<std::atomic<int>>(0);
     bool shutDown_ = false;
     std::unique_ptr<CleanupRun> cleanupRun_; // last: ends first, while the model is whole
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/AbandonedThreads.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QThreadPool>
@@ -7,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -103,6 +106,18 @@ void runThen(QThreadPool& pool, QObject* context, Work work, IsCurrent isCurrent
         std::move(work), std::move(isCurrent), std::move(deliver));
     back->open(context);
     pool.start([back] { back->run(); });
+}
+
+// The same on a thread of its own that nobody waits for (Platform/AbandonedThreads.h), for
+// work that may wait for ever in a system call (a realpath on a mount that stopped answering):
+// no pool, window or quit is held by it, and a result that comes too late is dropped.
+template <typename Work, typename IsCurrent, typename Deliver>
+void runThenOnOwnThread(std::string_view why, QObject* context, Work work, IsCurrent isCurrent,
+                        Deliver deliver) {
+    auto back = std::make_shared<detail::Return<Work, IsCurrent, Deliver>>(
+        std::move(work), std::move(isCurrent), std::move(deliver));
+    back->open(context);
+    startAbandonedThread(why, [back] { back->run(); });
 }
 
 // The same for a result that is never stale while its context lives.

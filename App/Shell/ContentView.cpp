@@ -64,8 +64,11 @@ void ContentView::showPhase() {
     shownScanner_ = phase.scanner;
     switch (phase.kind) {
     case Kind::scanning:
-        setScreen(new ScanProgressView(model_, phase.scanner->rootPath(), phase.scanner->sharedProgress(),
-                                       phase.estimate, this));
+        // Until the folder has answered there is no scanner: the path as asked for, no counts.
+        setScreen(phase.scanner
+                      ? new ScanProgressView(model_, phase.scanner->rootPath(),
+                                             phase.scanner->sharedProgress(), phase.estimate, this)
+                      : new ScanProgressView(model_, phase.requestedPath, nullptr, phase.estimate, this));
         break;
     case Kind::failed:
         setScreen(new ScanFailedView(model_, phase.message, this));

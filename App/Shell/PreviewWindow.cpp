@@ -1,5 +1,6 @@
 #include "App/Shell/PreviewWindow.h"
 
+#include "App/Model/Background.h"
 #include "App/Widgets/Support.h"
 
 #include <QApplication>
@@ -12,11 +13,9 @@
 #include <QLabel>
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QStackedLayout>
 #include <QStringDecoder>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace quill {
 
@@ -110,13 +109,13 @@ void PreviewWindow::showPath(const std::string& path) {
     summary_->setText(QString());
     icon_->clear();
     pages_->setCurrentIndex(2);
-    QtConcurrent::run([path] {
-        return previewContent(path, FilePreview::read(path));
-    }).then(qApp, [self = QPointer<PreviewWindow>(this), request](PreviewContent content) {
-        // Qt 6.4 asserts when a continuation's context is gone, so the window is checked here.
-        if (!self || request != self->request_) return; // closed, or another file asked for
-        self->present(std::move(content));
-    });
+    // Not on Qt's pool, which Qt joins at exit: a file on a mount that stopped answering would
+    // keep the process alive without windows.
+    runThenOnOwnThread(
+        "a preview waits for a file that does not answer", this,
+        [path] { return previewContent(path, FilePreview::read(path)); },
+        [this, request] { return request == request_; }, // else another file was asked for
+        [this](PreviewContent content) { present(std::move(content)); });
 }
 
 void PreviewWindow::present(PreviewContent content) {

@@ -185,11 +185,16 @@ void QuillsteadApp::quit() {
 void QuillsteadApp::finishQuit() {
     if (finished_) return;
     finished_ = true;
-    model_->shutdown();
-    for (QWidget* w : {static_cast<QWidget*>(hidden_), static_cast<QWidget*>(settings_)})
-        if (w) w->hide();
-    window_->hide();
-    QCoreApplication::quit();
+    // Every window goes at once; the work is ended after the event loop has had them unmapped.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->hide();
+    QTimer::singleShot(0, this, [this] {
+        appSettings().sync();
+        // A scan gives up workers stuck on a dead mount within a second; threads that cannot
+        // return are never joined (main ends the process without them).
+        model_->shutdown();
+        QCoreApplication::quit();
+    });
 }
 
 void QuillsteadApp::showAbout() {

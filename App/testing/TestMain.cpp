@@ -1,9 +1,12 @@
 #include "App/testing/AppTesting.h"
+#include "Platform/AbandonedThreads.h"
 
 #include <QApplication>
 #include <QDir>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     // Before anything reads them: the XDG folders of settings, state and data in a temporary home.
@@ -19,5 +22,12 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     quill::testing::resetSettings();
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // As the program does: threads still out (an analysis, a worker on a dead mount) are not
+    // waited for, and must not see the statics go.
+    if (!quill::abandonedThreads().empty()) {
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    return status;
 }

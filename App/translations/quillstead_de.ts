@@ -540,6 +540,10 @@
         <source>Nothing scanned.</source>
         <translation>Nichts gescannt.</translation>
     </message>
+    <message>
+        <source>The folder didn&apos;t answer.</source>
+        <translation>Der Ordner hat nicht geantwortet.</translation>
+    </message>
 </context>
 <context>
     <name>quill::BasketRow</name>

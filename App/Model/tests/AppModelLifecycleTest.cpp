@@ -27,11 +27,14 @@ TEST_F(ScannedHome, AScanIsAppliedAndAnalysed) {
     QSignalSpy phases(&model, &AppModel::phaseChanged);
     model.startScan(home.path());
     EXPECT_TRUE(model.phase().is(Kind::scanning));
+    EXPECT_FALSE(model.phase().scanner); // until the folder has answered
+    EXPECT_EQ(model.phase().requestedPath, home.path());
+    ASSERT_TRUE(waitForFolderAnswer(model));
     ASSERT_TRUE(model.phase().scanner);
     ASSERT_TRUE(waitUntil([&] { return model.knowledge() != nullptr; }));
 
     EXPECT_TRUE(model.phase().is(Kind::ready));
-    EXPECT_EQ(phases.count(), 2);
+    EXPECT_EQ(phases.count(), 3); // waiting for the folder, scanning, ready
     EXPECT_EQ(model.scanID(), 1);
     EXPECT_EQ(model.lastScanPath(), home.path());
     ASSERT_TRUE(model.tree() && model.fileTypes());
@@ -101,6 +104,7 @@ TEST_F(ScannedHome, AFailedStartKeepsTheShownResultUntilBack) {
     QUuid before = model.scanToken();
 
     model.startScan(home / "missing");
+    ASSERT_TRUE(waitForFolderAnswer(model));
     EXPECT_TRUE(model.phase().is(Kind::failed));
     EXPECT_EQ(model.phase().message.toStdString(), "Path not found: " + (home / "missing"));
     EXPECT_NE(model.scanToken(), before);
@@ -121,6 +125,7 @@ TEST_F(ScannedHome, StoppingShowsThePartialTreeAndClearsAPendingCleanUp) {
     AppModel model(testServices(home.path()));
     model.startScan(home.path());
     model.setShowingCleanup(true); // "Clean Up…" chosen while scanning
+    ASSERT_TRUE(waitForFolderAnswer(model));
     model.stopScan();
     ASSERT_TRUE(waitUntil([&] { return model.phase().is(Kind::ready); }));
     EXPECT_FALSE(model.showingCleanup());

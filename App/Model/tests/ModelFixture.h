@@ -51,6 +51,13 @@ inline void writeHomeWithNpmCache(const TempDir& home) {
     home.write(".npm/_cacache/content/blob", std::string(40'000, 'b'));
 }
 
+// Waits until a scan that was asked for has its scanner or has failed: the folder is resolved
+// and tested off the main thread.
+inline bool waitForFolderAnswer(const AppModel& model) {
+    return waitUntil(
+        [&] { return !model.phase().is(AppModel::Phase::Kind::scanning) || model.phase().scanner; });
+}
+
 // Starts a scan and waits until its result and its report are stored.
 inline bool scanAndAnalyse(AppModel& model, const std::string& path) {
     model.startScan(path);

@@ -84,6 +84,9 @@ TEST(ScanProgressViewTest, ShowsTheCountersAndStopsTheScan) {
 
     // Stop and Show Results ends a running scan with its partial tree; twice changes nothing.
     model.startScan(folder.path());
+    // The folder answers first (until then Stop ends the wait instead).
+    EXPECT_TRUE(
+        waitUntil([&] { return model.phase().scanner || model.phase().is(AppModel::Phase::Kind::ready); }));
     auto* stop = view.findChild<QPushButton*>("stopScan");
     QTest::mouseClick(stop, Qt::LeftButton);
     QTest::mouseClick(stop, Qt::LeftButton);

@@ -73,6 +73,7 @@ TEST_F(Start, StartUpStepsResumeAPendingScanOrShowTheWelcome) {
         if (c.phase == Kind::scanning) {
             // Started at once (a small folder may be done already), without a sheet.
             EXPECT_TRUE(model.phase().is(Kind::scanning) || model.phase().is(Kind::ready));
+            ASSERT_TRUE(waitForFolderAnswer(model));
             EXPECT_EQ(model.lastScanPath(), pending);
             EXPECT_TRUE(window.findChildren<WelcomeView*>().isEmpty());
         } else {
@@ -117,7 +118,7 @@ TEST_F(Start, VolumesHomeAndChooserStartScans) {
             // The home folder scans whatever the access.
             QTest::mouseClick(start->findChild<QPushButton*>("homeFolder"), Qt::LeftButton);
             EXPECT_TRUE(model.phase().is(Kind::scanning));
-            EXPECT_EQ(model.phase().scanner->rootPath(), folder.path());
+            EXPECT_EQ(model.phase().requestedPath, folder.path());
         }
         ASSERT_TRUE(waitUntil([&] { return model.phase().is(Kind::ready); }));
 
@@ -128,6 +129,8 @@ TEST_F(Start, VolumesHomeAndChooserStartScans) {
         emit content->folderChooser()->fileSelected(QString::fromStdString(folder / "pending"));
         content->folderChooser()->reject();
         EXPECT_FALSE(model.choosingFolder());
+        EXPECT_EQ(model.phase().requestedPath, folder / "pending");
+        ASSERT_TRUE(waitForFolderAnswer(model));
         EXPECT_EQ(model.lastScanPath(), folder / "pending");
         ASSERT_TRUE(waitUntil([&] { return model.phase().is(Kind::ready); }));
         // The result goes to the main view.
@@ -164,6 +167,7 @@ TEST_F(Start, FailureScreenShowsTheMessageAndGoesBack) {
     window.setCentralWidget(content);
     window.show();
     model.startScan(folder / "missing");
+    ASSERT_TRUE(waitForFolderAnswer(model));
     ASSERT_TRUE(model.phase().is(Kind::failed));
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<ScanFailedView*>(content->currentScreen()); }));
     EXPECT_EQ(content->currentScreen()->findChild<QLabel*>("failureMessage")->text(), model.phase().message);

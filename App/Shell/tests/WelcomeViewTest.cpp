@@ -144,7 +144,7 @@ TEST_F(Welcome, EveryRowButtonFinishesAndScanStartsTheScan) {
         EXPECT_EQ(storedBool("didCompleteWelcome"), true);
         EXPECT_FALSE(appSettings().contains("pendingScan"));
         EXPECT_EQ(model.phase().is(Kind::scanning), c.scans);
-        if (c.scans) EXPECT_EQ(model.phase().scanner->rootPath(), scanned);
+        if (c.scans) EXPECT_EQ(model.phase().requestedPath, scanned);
         delete sheet;
         model.shutdown();
     }
