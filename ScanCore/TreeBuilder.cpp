@@ -2,6 +2,7 @@
 
 #include "ScanCore/DiskScanner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -42,6 +43,85 @@ void TreeBuilder::markUnreadable(NodeId node, const std::string& path) {
 
 std::vector<WorkItem> TreeBuilder::add(NodeId node, const std::string& path, const DirectoryListing& listing,
                                        std::vector<Subdirectory>& subdirectories) {
+    Prepared prepared;
+    prepare(listing, subdirectories, prepared);
+    return append(node, path, listing, prepared);
+}
+
+void TreeBuilder::prepare(const DirectoryListing& listing, std::vector<Subdirectory>& subdirectories,
+                          Prepared& out) const {
+    const auto& entries = listing.entries;
+    const size_t count = entries.size();
+    out.kinds.resize(count);
+    out.flags.resize(count);
+    out.allocated.resize(count);
+    out.logical.resize(count);
+    out.modificationTimes.resize(count);
+    out.nameLengths.resize(count);
+    out.hardLinked.clear();
+    out.counts = ScanStatistics();
+    ScanStatistics& counts = out.counts;
+    for (size_t i = 0; i < count; ++i) {
+        const RawEntry& entry = entries[i];
+        if (entry.error != 0) ++counts.entryErrors;
+        NodeFlags flags;
+        if (entry.bsdFlags & bsdflags::firmlink) flags.insert(NodeFlags::firmlink);
+        if (entry.bsdFlags & bsdflags::compressed) flags.insert(NodeFlags::compressed);
+        switch (entry.kind) {
+        case NodeKind::file:
+            ++counts.files;
+            if (entry.bsdFlags & bsdflags::dataless) {
+                ++counts.datalessFiles;
+                flags.insert(NodeFlags::dataless);
+            }
+            if (entry.linkCount >= 2) out.hardLinked.push_back(static_cast<uint32_t>(i));
+            break;
+        case NodeKind::symlink:
+            ++counts.symlinks;
+            break;
+        case NodeKind::other:
+            ++counts.otherItems;
+            break;
+        case NodeKind::directory:
+            ++counts.directories;
+            if (entry.isMountPoint) {
+                flags.insert(NodeFlags::mountPoint);
+                if (!crossMountPoints_) ++counts.skippedMountPoints;
+            }
+            break;
+        }
+        out.kinds[i] = entry.kind;
+        out.flags[i] = flags;
+        out.allocated[i] = entry.allocatedSize;
+        out.logical[i] = entry.logicalSize;
+        out.modificationTimes[i] = entry.modificationTime;
+        out.nameLengths[i] = static_cast<uint16_t>(std::min<int64_t>(entry.nameLength, 65535));
+    }
+
+    out.work.clear();
+    out.workEntries.clear();
+    for (Subdirectory& subdirectory : subdirectories) {
+        auto& flags = out.flags[static_cast<size_t>(subdirectory.entryIndex)];
+        if (subdirectory.isExcluded) {
+            flags.insert(NodeFlags::excluded);
+            ++counts.excludedDirectories;
+        } else if (!flags.contains(NodeFlags::mountPoint) || crossMountPoints_) {
+            out.work.push_back({0, std::move(subdirectory.path)});
+            out.workEntries.push_back(subdirectory.entryIndex);
+        }
+    }
+}
+
+namespace {
+
+template <class T> void appendAll(std::vector<T>& to, const std::vector<T>& from) {
+    to.insert(to.end(), from.begin(), from.end());
+}
+
+} // namespace
+
+std::vector<WorkItem> TreeBuilder::append(NodeId node, const std::string& path,
+                                          const DirectoryListing& listing, Prepared& prepared) {
     const auto& entries = listing.entries;
     const uint64_t first = parent_.size();
 
@@ -58,66 +138,45 @@ std::vector<WorkItem> TreeBuilder::add(NodeId node, const std::string& path, con
     firstChild_[node] = static_cast<uint32_t>(first);
     childCount_[node] = static_cast<uint32_t>(entries.size());
 
-    for (const RawEntry& entry : entries) {
-        if (entry.error != 0) ++statistics_.entryErrors;
-        NodeFlags flags;
-        if (entry.bsdFlags & bsdflags::firmlink) flags.insert(NodeFlags::firmlink);
-        if (entry.bsdFlags & bsdflags::compressed) flags.insert(NodeFlags::compressed);
-        uint64_t allocated = entry.allocatedSize;
-        uint64_t logical = entry.logicalSize;
-        switch (entry.kind) {
-        case NodeKind::file:
-            ++statistics_.files;
-            if (entry.bsdFlags & bsdflags::dataless) {
-                ++statistics_.datalessFiles;
-                flags.insert(NodeFlags::dataless);
-            }
-            if (entry.linkCount >= 2 && !hardLinks_.insert({entry.device, entry.fileID}).second) {
-                ++statistics_.hardLinkDuplicates;
-                allocated = 0;
-                logical = 0;
-                flags.insert(NodeFlags::hardLinkDuplicate);
-            }
-            break;
-        case NodeKind::symlink:
-            ++statistics_.symlinks;
-            break;
-        case NodeKind::other:
-            ++statistics_.otherItems;
-            break;
-        case NodeKind::directory:
-            ++statistics_.directories;
-            if (entry.isMountPoint) {
-                flags.insert(NodeFlags::mountPoint);
-                if (!crossMountPoints_) ++statistics_.skippedMountPoints;
-            }
-            break;
-        }
-        nameOffset_.push_back(static_cast<uint32_t>(nameBytes_.size()));
-        nameLength_.push_back(static_cast<uint16_t>(std::min<int64_t>(entry.nameLength, 65535)));
-        const uint8_t* name = listing.names.data() + entry.nameStart;
-        nameBytes_.insert(nameBytes_.end(), name, name + entry.nameLength);
-        parent_.push_back(static_cast<uint32_t>(node));
-        firstChild_.push_back(0);
-        childCount_.push_back(0);
-        kind_.push_back(entry.kind);
-        flags_.push_back(flags);
-        allocated_.push_back(allocated);
-        logical_.push_back(logical);
-        modificationTime_.push_back(entry.modificationTime);
+    // The listing's names lie back to back in entry order, so they are copied in one piece.
+    const auto namesAt = static_cast<uint32_t>(nameBytes_.size());
+    for (const RawEntry& entry : entries)
+        nameOffset_.push_back(namesAt + static_cast<uint32_t>(entry.nameStart));
+    appendAll(nameBytes_, listing.names);
+    appendAll(nameLength_, prepared.nameLengths);
+    parent_.resize(parent_.size() + entries.size(), static_cast<uint32_t>(node));
+    firstChild_.resize(firstChild_.size() + entries.size(), 0);
+    childCount_.resize(childCount_.size() + entries.size(), 0);
+    appendAll(kind_, prepared.kinds);
+    appendAll(flags_, prepared.flags);
+    appendAll(allocated_, prepared.allocated);
+    appendAll(logical_, prepared.logical);
+    appendAll(modificationTime_, prepared.modificationTimes);
+
+    for (uint32_t i : prepared.hardLinked) {
+        const RawEntry& entry = entries[i];
+        if (hardLinks_.insert({entry.device, entry.fileID}).second) continue;
+        const size_t id = first + i;
+        ++statistics_.hardLinkDuplicates;
+        allocated_[id] = 0;
+        logical_[id] = 0;
+        flags_[id].insert(NodeFlags::hardLinkDuplicate);
     }
 
-    std::vector<WorkItem> work;
-    work.reserve(subdirectories.size());
-    for (Subdirectory& subdirectory : subdirectories) {
-        NodeId id = static_cast<NodeId>(first) + subdirectory.entryIndex;
-        if (subdirectory.isExcluded) {
-            flags_[id].insert(NodeFlags::excluded);
-            ++statistics_.excludedDirectories;
-        } else if (!flags_[id].contains(NodeFlags::mountPoint) || crossMountPoints_) {
-            work.push_back({id, std::move(subdirectory.path)});
-        }
-    }
+    const ScanStatistics& counts = prepared.counts;
+    statistics_.files += counts.files;
+    statistics_.directories += counts.directories;
+    statistics_.symlinks += counts.symlinks;
+    statistics_.otherItems += counts.otherItems;
+    statistics_.skippedMountPoints += counts.skippedMountPoints;
+    statistics_.excludedDirectories += counts.excludedDirectories;
+    statistics_.datalessFiles += counts.datalessFiles;
+    statistics_.entryErrors += counts.entryErrors;
+
+    std::vector<WorkItem> work = std::move(prepared.work);
+    for (size_t k = 0; k < work.size(); ++k)
+        work[k].node = static_cast<NodeId>(first) + prepared.workEntries[k];
+    prepared.work.clear();
     return work;
 }
 
