@@ -211,7 +211,7 @@ class DiskScanner::Run {
         std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         builder_.statistics().durationSeconds = elapsed.count();
         builder_.statistics().wasCancelled = scanner_.isCancelled() || builder_.limitReached();
-        return std::move(builder_).finish();
+        return std::move(builder_).finish(static_cast<int>(scanner_.options_.threadCount));
     }
 
   private:

@@ -1,5 +1,6 @@
 #include "ScanCore/TreeBuilder.h"
 
+#include "Platform/ThreadPool.h"
 #include "ScanCore/DiskScanner.h"
 
 #include <algorithm>
@@ -180,15 +181,76 @@ std::vector<WorkItem> TreeBuilder::append(NodeId node, const std::string& path,
     return work;
 }
 
-FileTree TreeBuilder::finish() && {
-    const size_t n = parent_.size();
-    std::vector<uint32_t> fileCounts(n, 0);
-    for (size_t i = n - 1; i >= 1; --i) {
+void TreeBuilder::addUpSequentially(std::vector<uint32_t>& fileCounts) {
+    for (size_t i = parent_.size() - 1; i >= 1; --i) {
         uint32_t p = parent_[i];
         allocated_[p] += allocated_[i];
         logical_[p] += logical_[i];
         fileCounts[p] += kind_[i] == NodeKind::directory ? fileCounts[i] : 1;
     }
+}
+
+// Level by level from the deepest up: the folders of one level sum their own children (a
+// contiguous range, one level further down and complete by then), each on one thread, so no
+// sum is shared and the totals are those of the one-thread pass.
+void TreeBuilder::addUpInParallel(std::vector<uint32_t>& fileCounts, int threads) {
+    const size_t n = parent_.size();
+    std::vector<uint32_t> depth(n, 0);
+    uint32_t deepest = 0;
+    for (size_t i = 1; i < n; ++i) {
+        depth[i] = depth[parent_[i]] + 1;
+        deepest = std::max(deepest, depth[i]);
+    }
+    std::vector<uint32_t> levelStart(static_cast<size_t>(deepest) + 2, 0);
+    for (size_t i = 0; i < n; ++i)
+        if (childCount_[i] > 0) ++levelStart[depth[i] + 1];
+    for (size_t d = 1; d < levelStart.size(); ++d)
+        levelStart[d] += levelStart[d - 1];
+    std::vector<uint32_t> folders(levelStart.back());
+    {
+        std::vector<uint32_t> next(levelStart.begin(), levelStart.end() - 1);
+        for (size_t i = 0; i < n; ++i)
+            if (childCount_[i] > 0) folders[next[depth[i]]++] = static_cast<uint32_t>(i);
+    }
+    auto sumChildren = [&](uint32_t p) {
+        uint64_t allocated = allocated_[p], logical = logical_[p];
+        uint32_t files = fileCounts[p];
+        const uint32_t end = firstChild_[p] + childCount_[p];
+        for (uint32_t c = firstChild_[p]; c < end; ++c) {
+            allocated += allocated_[c];
+            logical += logical_[c];
+            files += kind_[c] == NodeKind::directory ? fileCounts[c] : 1;
+        }
+        allocated_[p] = allocated;
+        logical_[p] = logical;
+        fileCounts[p] = files;
+    };
+    for (size_t d = deepest + 1; d-- > 0;) {
+        const uint32_t begin = levelStart[d], count = levelStart[d + 1] - begin;
+        constexpr uint32_t perChunk = 2048;
+        if (count < 2 * perChunk) {
+            for (uint32_t k = begin; k < begin + count; ++k)
+                sumChildren(folders[k]);
+            continue;
+        }
+        const int64_t chunks = std::min<int64_t>(count / perChunk, 8 * static_cast<int64_t>(threads));
+        parallelFor(chunks, threads, [&](int64_t c) {
+            const uint32_t from = begin + static_cast<uint32_t>(c * count / chunks);
+            const uint32_t to = begin + static_cast<uint32_t>((c + 1) * count / chunks);
+            for (uint32_t k = from; k < to; ++k)
+                sumChildren(folders[k]);
+        });
+    }
+}
+
+FileTree TreeBuilder::finish(int threads) && {
+    const size_t n = parent_.size();
+    std::vector<uint32_t> fileCounts(n, 0);
+    // Below a few hundred thousand nodes one pass is quicker than sharing the work out.
+    if (threads > 1 && n >= 262144)
+        addUpInParallel(fileCounts, threads);
+    else if (n > 1)
+        addUpSequentially(fileCounts);
     auto fixed = std::make_shared<FileTree::Fixed>();
     fixed->rootPath = std::move(rootPath_);
     fixed->statistics = statistics_;

@@ -70,8 +70,9 @@ class TreeBuilder {
     NodeId nodeCount() const { return static_cast<NodeId>(parent_.size()); }
     ScanStatistics& statistics() { return statistics_; }
 
-    // Adds every node's sizes and counts into its ancestors and hands over the tree.
-    FileTree finish() &&;
+    // Adds every node's sizes and counts into its ancestors and hands over the tree; large
+    // trees on `threads` threads.
+    FileTree finish(int threads = 1) &&;
 
     // Lower limits for tests of the overflow handling.
     void setLimitsForTesting(uint64_t maxNodes, uint64_t maxNameBytes) {
@@ -87,6 +88,8 @@ class TreeBuilder {
     };
 
     void markUnreadable(NodeId node, const std::string& path);
+    void addUpSequentially(std::vector<uint32_t>& fileCounts);
+    void addUpInParallel(std::vector<uint32_t>& fileCounts, int threads);
 
     std::string rootPath_;
     bool crossMountPoints_;
