@@ -125,8 +125,9 @@ QString unexplainedText(const SpaceReport& space, bool scannedWithFullDiskAccess
         const QString count = QLocale().toString(static_cast<qlonglong>(space.unreadableFolders));
         clauses
             << (scannedWithFullDiskAccess
-                    ? text("%1 folders are protected by the system and your user can't read them").arg(count)
-                    : text("%1 folders couldn't be read because Full Disk Access was missing").arg(count));
+                    ? text("%1 folders are protected by the system and can't be read even as root").arg(count)
+                    : text("%1 folders couldn't be read because your user has no permission to read them")
+                          .arg(count));
     }
     if (!space.localSnapshots.empty())
         clauses
