@@ -79,6 +79,10 @@
         <source>This is the scanned folder itself. Scan the folder above it to remove it.</source>
         <translation>Das ist der gescannte Ordner selbst. Scannen Sie den übergeordneten Ordner, um ihn zu entfernen.</translation>
     </message>
+    <message>
+        <source>rustup keeps a record of this documentation. Remove it with rustup.</source>
+        <translation>rustup verzeichnet diese Dokumentation als installiert. Entfernen Sie sie mit rustup.</translation>
+    </message>
 </context>
 <context>
     <name>FormatBytes</name>
