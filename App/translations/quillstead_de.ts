@@ -80,8 +80,8 @@
         <translation>Das ist der gescannte Ordner selbst. Scannen Sie den übergeordneten Ordner, um ihn zu entfernen.</translation>
     </message>
     <message>
-        <source>rustup keeps a record of this documentation. Remove it with rustup.</source>
-        <translation>rustup verzeichnet diese Dokumentation als installiert. Entfernen Sie sie mit rustup.</translation>
+        <source>This volume&apos;s Trash folder belongs to someone else.</source>
+        <translation>Der Papierkorb-Ordner dieses Datenträgers gehört jemand anderem.</translation>
     </message>
 </context>
 <context>
