@@ -26,6 +26,7 @@ static const char* const runtimeTexts[] = {
     QT_TRANSLATE_NOOP("Cleanup", "The whole disk."),
     QT_TRANSLATE_NOOP("Cleanup", "This is the scanned folder itself. Scan the folder above it to remove it."),
     QT_TRANSLATE_NOOP("Cleanup", "This volume's Trash folder belongs to someone else."),
+    QT_TRANSLATE_NOOP("Cleanup", "rustup keeps a record of this documentation. Remove it with rustup."),
     QT_TRANSLATE_NOOP("FormatBytes", "%@ GB"),
     QT_TRANSLATE_NOOP("FormatBytes", "%@ MB"),
     QT_TRANSLATE_NOOP("FormatBytes", "%@ PB"),
