@@ -56,13 +56,14 @@ namespace {
 std::string describe(ScanError::Kind kind, const std::string& path) {
     switch (kind) {
     case ScanError::Kind::pathNotFound:
-        return scanText("Path not found: %1", path);
+        return scanText(QUILL_TRANSLATE_NOOP("ScanCore", "Path not found: %1"), path);
     case ScanError::Kind::notADirectory:
-        return scanText("Not a directory: %1", path);
+        return scanText(QUILL_TRANSLATE_NOOP("ScanCore", "Not a directory: %1"), path);
     case ScanError::Kind::cannotStart:
-        return scanText("The system gave the scan of %1 no thread to run on.", path);
+        return scanText(
+            QUILL_TRANSLATE_NOOP("ScanCore", "The system gave the scan of %1 no thread to run on."), path);
     case ScanError::Kind::alreadyStarted:
-        return scanText("The scan of %1 is already running.", path);
+        return scanText(QUILL_TRANSLATE_NOOP("ScanCore", "The scan of %1 is already running."), path);
     }
     return {};
 }
@@ -85,10 +86,11 @@ std::string ScanProgress::currentDirectory() const {
     return directory_;
 }
 
-void ScanProgress::record(int64_t entryCount, uint64_t bytes, const std::string& directory) {
+void ScanProgress::record(int64_t entryCount, uint64_t bytes, std::string directory) {
     {
+        // Only a swap under the lock; the old text is freed after it.
         std::lock_guard lock(directoryLock_);
-        directory_ = directory;
+        directory_.swap(directory);
     }
     items_.fetch_add(entryCount, std::memory_order_relaxed);
     directories_.fetch_add(1, std::memory_order_relaxed);
@@ -115,7 +117,8 @@ DiskScanner::~DiskScanner() {
 
 namespace {
 
-// The shared stack of folders still to list. Woken by broadcast only.
+// The shared stack of folders still to list. A worker is woken only for a folder it can take,
+// and all of them once the scan has ended.
 class WorkQueue {
   public:
     explicit WorkQueue(WorkItem root) { stack_.push_back(std::move(root)); }
@@ -131,18 +134,32 @@ class WorkQueue {
                 return item;
             }
             if (active_ <= 0 || stopped_) break;
+            ++waiting_;
             condition_.wait(lock);
+            --waiting_;
         }
-        condition_.notify_all();
+        if (waiting_ > 0) condition_.notify_all();
         return std::nullopt;
     }
 
     void finish(std::vector<WorkItem>&& items) {
-        std::lock_guard lock(mutex_);
-        --active_;
-        for (auto& item : items)
-            stack_.push_back(std::move(item));
-        if (!items.empty() || active_ == 0) condition_.notify_all();
+        int64_t wakes = 0;
+        bool ended = false;
+        {
+            std::lock_guard lock(mutex_);
+            --active_;
+            for (auto& item : items)
+                stack_.push_back(std::move(item));
+            // The finishing worker takes one folder itself.
+            wakes = std::min<int64_t>(waiting_, static_cast<int64_t>(stack_.size()) - 1);
+            ended = active_ == 0 && stack_.empty();
+        }
+        if (ended) {
+            condition_.notify_all();
+            return;
+        }
+        for (int64_t i = 0; i < wakes; ++i)
+            condition_.notify_one();
     }
 
     // Closes the folders the waiting items keep open; they are opened by path instead.
@@ -163,6 +180,7 @@ class WorkQueue {
     std::condition_variable condition_;
     std::vector<WorkItem> stack_;
     int64_t active_ = 0;
+    int64_t waiting_ = 0;
     bool stopped_ = false;
 };
 
@@ -217,7 +235,7 @@ class DiskScanner::Run : public std::enable_shared_from_this<Run> {
         std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         builder.statistics().durationSeconds = elapsed.count();
         builder.statistics().wasCancelled = isCancelled() || builder.limitReached();
-        return std::move(builder).finish();
+        return std::move(builder).finish(static_cast<int>(options_.threadCount));
     }
 
   private:
@@ -257,6 +275,7 @@ class DiskScanner::Run : public std::enable_shared_from_this<Run> {
         const auto& options = options_;
         DirectoryListing listing;
         std::vector<TreeBuilder::Subdirectory> subdirectories;
+        TreeBuilder::Prepared prepared;
         while (auto item = queue_.next()) {
             if (isCancelled()) {
                 queue_.stop();
@@ -292,19 +311,32 @@ class DiskScanner::Run : public std::enable_shared_from_this<Run> {
                 subdirectories.push_back({static_cast<int64_t>(i), std::move(path), excluded});
             }
 
+            // Everything that needs no builder state is done before its lock is taken.
+            if (closed_) return; // abandoned: the builder is gone
+            builder_.prepare(listing, subdirectories, prepared);
             std::vector<WorkItem> work;
             bool limitReached;
             {
-                std::lock_guard lock(builderLock_);
+                std::unique_lock lock = lockBuilder();
                 if (closed_) return; // abandoned: the tree went without this listing
-                work = builder_.add(item->node, item->path, listing, subdirectories);
+                work = builder_.append(item->node, item->path, listing, prepared);
                 limitReached = builder_.limitReached();
             }
             if (limitReached) queue_.stop();
             if (!work.empty() && folder) shareWithSubfolders(std::move(folder), work);
-            progress_->record(static_cast<int64_t>(listing.entries.size()), bytes, item->path);
+            progress_->record(static_cast<int64_t>(listing.entries.size()), bytes, std::move(item->path));
             queue_.finish(std::move(work));
         }
+    }
+
+    // The builder is held for about a microsecond a folder: a worker that finds it taken spins
+    // a little before it sleeps, since a sleep and a wake-up cost more than the wait.
+    std::unique_lock<std::mutex> lockBuilder() {
+        for (int i = 0; i < 32; ++i) {
+            if (builderLock_.try_lock()) return std::unique_lock(builderLock_, std::adopt_lock);
+            __builtin_ia32_pause();
+        }
+        return std::unique_lock(builderLock_);
     }
 
     static bool isOutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
@@ -342,7 +374,7 @@ class DiskScanner::Run : public std::enable_shared_from_this<Run> {
     std::condition_variable workersEnded_;
     std::vector<bool> ended_; // per worker, under endLock_
     size_t endedCount_ = 0;
-    bool closed_ = false; // under builderLock_: the builder is gone
+    std::atomic<bool> closed_{false}; // set under builderLock_: the builder is gone
     std::atomic<int64_t> openHandles_{0};
     std::atomic<bool> descriptorsShort_{false};
     int64_t handleBudget_ = 512;

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,23 @@
 #include <variant>
 
 namespace quill {
+
+// The rules, read once, on the first analysis's thread; an empty list when they cannot be read.
+struct LoadedRules {
+    std::once_flag once;
+    std::vector<Rule> rules;
+
+    const std::vector<Rule>& get(const std::function<std::vector<Rule>()>& load) {
+        std::call_once(once, [&] {
+            try {
+                rules = load();
+            } catch (const std::exception&) {
+                rules.clear();
+            }
+        });
+        return rules;
+    }
+};
 
 namespace {
 
@@ -30,19 +48,6 @@ struct ScanOutcome {
     std::shared_ptr<const FileTypeStatistics> fileTypes;
     std::shared_ptr<const CleanupGuard> guard;
 };
-
-// The shipped rules, read once per process on the first analysis's thread; an empty list
-// when they cannot be read.
-const std::vector<Rule>& loadedRules() {
-    static const std::vector<Rule> rules = [] {
-        try {
-            return KnowledgeBase::resourceRules();
-        } catch (const std::exception&) {
-            return std::vector<Rule>();
-        }
-    }();
-    return rules;
-}
 
 // The analysis may wait on tools and walks the whole tree: below the window's work.
 void lowerThisThreadsPriority() {
@@ -56,6 +61,8 @@ AppModel::Services completed(AppModel::Services services) {
     if (!services.makeGuard) services.makeGuard = [](const std::string& home) { return CleanupGuard(home); };
     if (!services.processorCount)
         services.processorCount = [] { return static_cast<int64_t>(activeProcessorCount()); };
+    if (!services.loadRules) services.loadRules = KnowledgeBase::resourceRules;
+    if (!services.analyze) services.analyze = KnowledgeBase::analyze;
     return services;
 }
 
@@ -66,13 +73,15 @@ QByteArray bytes(const std::string& text) {
 } // namespace
 
 bool probeFullDiskAccess() {
-    return true;
+    // Linux has no access grant beyond the user's own permissions: only root reads everything.
+    return ::geteuid() == 0;
 }
 
 AppModel::AppModel(QObject* parent) : AppModel(Services(), parent) {}
 
 AppModel::AppModel(Services services, QObject* parent)
-    : QObject(parent), services_(completed(std::move(services))), tools_(std::make_shared<CancelToken>()) {
+    : QObject(parent), services_(completed(std::move(services))), tools_(std::make_shared<CancelToken>()),
+      rules_(std::make_shared<LoadedRules>()) {
     hasFullDiskAccess_ = services_.fullDiskAccessProbe();
     showsCacheRecommendations_ = storedBool("showsCacheRecommendations").value_or(true);
     hidden_ = HiddenList::load();
@@ -220,10 +229,8 @@ void AppModel::setHidden(HiddenList value) {
 }
 
 QString AppModel::unreadableExplanation() const {
-    if (scannedWithFullDiskAccess_) return tr("Protected by the system. Your user can't read it.");
-    if (hasFullDiskAccess_)
-        return tr("Couldn't be read. Full Disk Access is granted now, so scan again to include it.");
-    return tr("Couldn't be read. Grant Full Disk Access and scan again to include it.");
+    if (scannedWithFullDiskAccess_) return tr("Protected by the system. Even root can't read it.");
+    return tr("Couldn't be read. Your user has no permission to read it.");
 }
 
 // ---- scan lifecycle -------------------------------------------------------------------
@@ -328,7 +335,9 @@ void AppModel::beginScan(std::shared_ptr<DiskScanner> scanner) {
         [scanner, makeGuard, home] {
             ScanOutcome outcome;
             outcome.tree = scanner->scan();
-            outcome.fileTypes = std::make_shared<const FileTypeStatistics>(outcome.tree);
+            // On the scan's threads, which are free again now.
+            outcome.fileTypes = std::make_shared<const FileTypeStatistics>(
+                outcome.tree, static_cast<int>(scanner->options().threadCount));
             outcome.guard = std::make_shared<const CleanupGuard>(makeGuard(home));
             return outcome;
         },
@@ -418,18 +427,18 @@ void AppModel::evaluateKnowledge(FileTree tree, QUuid token) {
     ++*running;
     runThenOnOwnThread(
         "an analysis waits on the scanned volume", this,
-        [shared, minimumSize, hiddenAtStart, home, tools, running] {
+        [shared, minimumSize, hiddenAtStart, home, tools, running, rules = rules_, load = services_.loadRules,
+         analyze = services_.analyze] {
             struct Ended {
                 std::atomic<int>& count;
                 ~Ended() { --count; }
             } ended{*running};
             lowerThisThreadsPriority();
-            const std::vector<Rule>& rules = loadedRules();
             try {
                 KnowledgeEnvironment environment(home, std::nullopt, std::chrono::system_clock::now(),
                                                  std::make_shared<ProcessRunner>(15.0, tools));
                 return std::make_shared<const KnowledgeReport>(
-                    KnowledgeBase::analyze(*shared, rules, environment, minimumSize, hiddenAtStart));
+                    analyze(*shared, rules->get(load), environment, minimumSize, hiddenAtStart));
             } catch (const std::exception&) {
                 return std::make_shared<const KnowledgeReport>(KnowledgeReport::empty());
             }
@@ -598,7 +607,7 @@ void AppModel::toggleQuickLook(std::optional<NodeId> node) {
 void AppModel::copyPath(std::optional<NodeId> node) {
     node = nodeOrSelection(node);
     if (!tree_ || !node) return;
-    services_.desktop->copyText(QString::fromStdString(tree_->path(*node)));
+    services_.desktop->copyPath(bytes(tree_->bytePath(*node)));
 }
 
 // Linux grants no more than the user's permissions, so there is no access pane to open.
@@ -740,10 +749,12 @@ void AppModel::applyRemovalResults(const std::vector<CleanupResult>& results, in
     std::erase_if(basket_, [&](const CleanupItem& item) { return gone.contains(item.node); });
     tree_ = std::move(edited);
     rebuildBasketIndex();
+    // A removed selection becomes none before views hear of the new tree, so that none of them
+    // takes a neighbour of the removed row for the user's choice.
+    if (selection_ && tree_->isRemoved(*selection_)) setSelection(std::nullopt);
     emit basketChanged();
     emit treeChanged();
 
-    if (selection_ && tree_->isRemoved(*selection_)) setSelection(std::nullopt);
     NodeId root = treemapRoot_;
     while (tree_->isRemoved(root))
         if (auto parent = tree_->parent(root))
@@ -764,7 +775,11 @@ void AppModel::applyRemovalResults(const std::vector<CleanupResult>& results, in
 void AppModel::startRecount(QUuid token) {
     auto tree = std::make_shared<const FileTree>(*tree_);
     runThen(
-        scanPool_, this, [tree] { return std::make_shared<const FileTypeStatistics>(*tree); },
+        scanPool_, this,
+        [tree] {
+            return std::make_shared<const FileTypeStatistics>(
+                *tree, static_cast<int>(ScanOptions::defaultThreadCount()));
+        },
         [this, token] { return scanToken_ == token; },
         [this, token, tree](std::shared_ptr<const FileTypeStatistics> fileTypes) {
             fileTypes_ = std::move(fileTypes);

@@ -8,7 +8,6 @@
 #include "App/Widgets/Support.h"
 
 #include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -17,14 +16,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 
 namespace quill {
 
 namespace {
-
-QString text(const char* source) {
-    return QCoreApplication::translate("RecommendationCard", source);
-}
 
 // The palettes keep the secondary text colour as the placeholder role, so it follows a change of look.
 void makeSecondary(QWidget* widget) {
@@ -125,12 +121,24 @@ AddRowState addRowState(const AppModel& model, const Recommendation& recommendat
     }
     if (!state.nodes.empty()) {
         state.kind = AddRowState::Kind::button;
-        state.title = state.nodes.size() < recommendation.items.size() ? text("Add Remaining to Clean Up")
-                                                                       : text("Add to Clean Up");
+        state.title = state.nodes.size() < recommendation.items.size()
+                          ? RecommendationCard::tr("Add Remaining to Clean Up")
+                          : RecommendationCard::tr("Add to Clean Up");
     } else if (anyCovered) {
         state.kind = AddRowState::Kind::inCleanUp;
     }
     return state;
+}
+
+std::vector<Rule::Command> cardCommands(const AppModel& model, const Recommendation& recommendation) {
+    std::vector<Rule::Command> commands = recommendation.commands;
+    for (const Finding& item : recommendation.items) {
+        if (!model.cleanupRefusal(item.node)) continue;
+        for (Rule::Command& command : item.commands())
+            if (std::find(commands.begin(), commands.end(), command) == commands.end())
+                commands.push_back(std::move(command));
+    }
+    return commands;
 }
 
 RecommendationCard::RecommendationCard(AppModel* model, std::shared_ptr<const KnowledgeReport> report,
@@ -209,7 +217,7 @@ void RecommendationCard::updateHeader() {
 
 QString RecommendationCard::itemCountText() const {
     if (recommendation_->items.size() < 2) return {};
-    return text("%1 items").arg(static_cast<qlonglong>(recommendation_->items.size()));
+    return RecommendationCard::tr("%1 items").arg(static_cast<qlonglong>(recommendation_->items.size()));
 }
 
 int RecommendationCard::reasonLineLimit() const {
@@ -254,7 +262,7 @@ void RecommendationCard::buildBody() {
         addButton_->setToolTip(tr("Collect these items for removal; nothing is removed before you confirm"));
         connect(addButton_, &QPushButton::clicked, this, &RecommendationCard::addRemaining);
         addRow->addWidget(addButton_);
-        inCleanUp_ = plainLabel(text("In Clean Up"), body_);
+        inCleanUp_ = plainLabel(RecommendationCard::tr("In Clean Up"), body_);
         makeSecondary(inCleanUp_);
         addRow->addWidget(inCleanUp_);
         addRow->addStretch(1);
@@ -293,13 +301,14 @@ void RecommendationCard::buildBody() {
     rowByNode_ = std::move(kept);
     selectedRow_ = selection && rowByNode_.count(*selection) ? selection : std::nullopt;
 
-    if (shownCommands_ != recommendation_->commands || !commands_) {
+    std::vector<Rule::Command> commands = cardCommands(*model_, *recommendation_);
+    if (shownCommands_ != commands || !commands_) {
         if (commands_) {
             commands_->hide();
             commands_->deleteLater();
         }
         commands_ = nullptr;
-        shownCommands_ = recommendation_->commands;
+        shownCommands_ = std::move(commands);
         if (!shownCommands_.empty()) {
             commands_ = new QWidget(body_);
             auto* column = new QVBoxLayout(commands_);

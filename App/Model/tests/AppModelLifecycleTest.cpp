@@ -1,8 +1,11 @@
 #include "App/Model/Settings.h"
 #include "App/Model/tests/ModelFixture.h"
+#include "Knowledge/KnowledgeBase.h"
+#include "Knowledge/PathPattern.h"
 #include "ScanCore/testing/TestTree.h"
 
 #include <QSignalSpy>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace quill {
@@ -42,6 +45,42 @@ TEST_F(ScannedHome, AScanIsAppliedAndAnalysed) {
     const Finding* npm = model.knowledge()->finding(nodeAt(model, home / ".npm/_cacache"));
     ASSERT_NE(npm, nullptr);
     EXPECT_EQ(npm->rule.id, "js.npm-cache");
+}
+
+// Rules that cannot be read and an analysis that throws both leave the model showing the scan
+// with an empty report and no message; unreadable rules are not read again for the next scan.
+TEST_F(ScannedHome, AFailedRuleLoadOrAnalysisGivesAnEmptyReport) {
+    struct Case {
+        const char* name;
+        bool rulesFail;
+        bool analysisThrows;
+    };
+    for (const Case& c : {Case{"rule files that cannot be read", true, false},
+                          Case{"an analysis that throws", false, true}}) {
+        SCOPED_TRACE(c.name);
+        AppModel::Services services = testServices(home.path());
+        auto loads = std::make_shared<std::atomic<int>>(0);
+        services.loadRules = [loads, fails = c.rulesFail] {
+            ++*loads;
+            if (fails) throw KnowledgeBase::RuleFileError("npm.json", "not JSON");
+            return KnowledgeBase::resourceRules();
+        };
+        if (c.analysisThrows)
+            services.analyze = [](const FileTree&, const std::vector<Rule>&, const KnowledgeEnvironment&,
+                                  uint64_t, const HiddenSuggestions&) -> KnowledgeReport {
+                throw PathPattern::Invalid("[", "unclosed class");
+            };
+        AppModel model(std::move(services));
+        for (int scan = 0; scan < 2; ++scan) {
+            ASSERT_TRUE(scanAndAnalyse(model, home.path()));
+            EXPECT_TRUE(model.phase().is(Kind::ready));
+            EXPECT_TRUE(model.phase().message.isEmpty());
+            EXPECT_TRUE(model.knowledge()->findings().empty());
+            EXPECT_TRUE(model.knowledge()->recommendations().empty());
+            EXPECT_EQ(model.knowledge()->finding(nodeAt(model, home / ".npm/_cacache")), nullptr);
+        }
+        EXPECT_EQ(*loads, 1);
+    }
 }
 
 TEST_F(ScannedHome, ViewsToldOfANewTreeFindNothingOfTheOldOneBesideIt) {
@@ -293,6 +332,36 @@ TEST_F(ScannedHome, SelectingShowsTheInspectorUntilTheUserClosesIt) {
     EXPECT_FALSE(model.inspectorClosedByUser());
     model.select(nodeAt(model, home / "work"));
     EXPECT_TRUE(model.showInspector());
+}
+
+} // namespace
+} // namespace quill
+
+namespace quill {
+namespace {
+
+using namespace quill::testing;
+
+// Only root reads every folder, so only root counts as having full access; the unreadable-folder
+// texts then name the user's permissions, never an access grant this system does not have.
+TEST(AppModelAccess, OnlyRootHasFullAccess) {
+    EXPECT_EQ(probeFullDiskAccess(), ::geteuid() == 0);
+    const ChildReport child = runInChild(ChildSetup::unprivileged, [] {
+        return probeFullDiskAccess() ? std::string("granted to a user who is not root") : std::string();
+    });
+    if (child.skipped) GTEST_SKIP() << child.message;
+    EXPECT_EQ(child.message, "");
+
+    TempDir home;
+    AppModel::Services services = testServices(home.path());
+    services.fullDiskAccessProbe = [] { return false; };
+    AppModel user(services);
+    EXPECT_EQ(user.unreadableExplanation(), "Couldn't be read. Your user has no permission to read it.");
+    services.fullDiskAccessProbe = [] { return true; };
+    AppModel root(services);
+    root.startScan(home.path());
+    EXPECT_EQ(root.unreadableExplanation(), "Protected by the system. Even root can't read it.");
+    ASSERT_TRUE(waitUntil([&] { return root.knowledge() != nullptr; }));
 }
 
 } // namespace
