@@ -360,6 +360,7 @@ TEST(AppModelAccess, OnlyRootHasFullAccess) {
     services.fullDiskAccessProbe = [] { return true; };
     AppModel root(services);
     root.startScan(home.path());
+    ASSERT_TRUE(waitForFolderAnswer(root)); // the scan is under way once its folder answered
     EXPECT_EQ(root.unreadableExplanation(), "Protected by the system. Even root can't read it.");
     ASSERT_TRUE(waitUntil([&] { return root.knowledge() != nullptr; }));
 }
