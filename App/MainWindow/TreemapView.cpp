@@ -321,7 +321,8 @@ void TreemapView::resizeEvent(QResizeEvent* event) {
 bool TreemapView::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::Show:
-        scheduleRender(true);
+        // The first picture is drawn at once: nothing was resized that could still settle.
+        scheduleRender(rendered_ != nullptr);
         // A move to a screen of another density renders at once at the new scale.
         if (QWindow* handle = window()->windowHandle(); handle && handle != watchedWindow_) {
             watchedWindow_ = handle;

@@ -294,7 +294,9 @@ void AppModel::startScan(const std::string& path) {
         [scanner, makeGuard, home] {
             ScanOutcome outcome;
             outcome.tree = scanner->scan();
-            outcome.fileTypes = std::make_shared<const FileTypeStatistics>(outcome.tree);
+            // On the scan's threads, which are free again now.
+            outcome.fileTypes = std::make_shared<const FileTypeStatistics>(
+                outcome.tree, static_cast<int>(scanner->options().threadCount));
             outcome.guard = std::make_shared<const CleanupGuard>(makeGuard(home));
             return outcome;
         },
@@ -722,7 +724,11 @@ void AppModel::applyRemovalResults(const std::vector<CleanupResult>& results, in
 void AppModel::startRecount(QUuid token) {
     auto tree = std::make_shared<const FileTree>(*tree_);
     runThen(
-        scanPool_, this, [tree] { return std::make_shared<const FileTypeStatistics>(*tree); },
+        scanPool_, this,
+        [tree] {
+            return std::make_shared<const FileTypeStatistics>(
+                *tree, static_cast<int>(ScanOptions::defaultThreadCount()));
+        },
         [this, token] { return scanToken_ == token; },
         [this, token, tree](std::shared_ptr<const FileTypeStatistics> fileTypes) {
             fileTypes_ = std::move(fileTypes);
