@@ -37,6 +37,11 @@ TEST(RecommendationsScreenshots, FixtureHome) {
     fixture.home.write(".cache/fontconfig/cache-7", std::string(25'000, 'f'));
     fixture.home.write(".cache/go-build/00/x", std::string(300'000, 'g'));
     fixture.home.write(".cache/yarn/v6/pkg", std::string(90'000, 'y'));
+    // Refused items: the card shows their commands.
+    for (const char* toolchain :
+         {"stable-x86_64-unknown-linux-gnu", "nightly-2024-01-01-x86_64-unknown-linux-gnu"})
+        fixture.home.write(std::string(".rustup/toolchains/") + toolchain + "/share/doc/rust/html/index.html",
+                           std::string(65'000, 'd'));
     for (const std::string& project :
          {std::string("work/a-very-long-project-name-that-keeps-going-and-going-for-ever"),
           std::string("work/caf\xe9-\xff-latin1")}) {
@@ -100,6 +105,20 @@ TEST(RecommendationsScreenshots, FixtureHome) {
             settle();
             view.grab().save(shots + "/recommendations-switched-from-" + name + ".png");
             applyAppearance(look);
+        }
+        {
+            const Recommendation* docs = recommendationWithRule(*model->knowledge(), "rust.docs");
+            ASSERT_TRUE(docs);
+            RecommendationsView view(model.get());
+            view.resize(420, 700);
+            view.show();
+            RecommendationCard* card = view.card(docs->id);
+            ASSERT_TRUE(card);
+            card->setExpanded(true);
+            settle();
+            view.scrollArea()->ensureWidgetVisible(card, 0, 0);
+            settle();
+            view.grab().save(shots + "/refused-card-" + name + ".png");
         }
         {
             HiddenRecommendationsView window(model.get());
