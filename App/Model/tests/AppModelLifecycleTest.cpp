@@ -161,6 +161,7 @@ TEST_F(ScannedHome, AFailedStartKeepsTheShownResultUntilBack) {
 }
 
 TEST_F(ScannedHome, StoppingShowsThePartialTreeAndClearsAPendingCleanUp) {
+    writeWideTree(home);
     AppModel model(testServices(home.path()));
     model.startScan(home.path());
     model.setShowingCleanup(true); // "Clean Up…" chosen while scanning
@@ -169,6 +170,8 @@ TEST_F(ScannedHome, StoppingShowsThePartialTreeAndClearsAPendingCleanUp) {
     ASSERT_TRUE(waitUntil([&] { return model.phase().is(Kind::ready); }));
     EXPECT_FALSE(model.showingCleanup());
     ASSERT_NE(model.tree(), nullptr);
+    EXPECT_TRUE(model.tree()->statistics().wasCancelled);
+    EXPECT_LT(model.tree()->statistics().directories, 4000);
 }
 
 TEST_F(ScannedHome, ChangingTheMinimumSizeReEvaluatesOnlyWhileAResultIsShown) {

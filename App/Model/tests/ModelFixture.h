@@ -59,6 +59,13 @@ inline bool waitForFolderAnswer(const AppModel& model) {
         [&] { return !model.phase().is(AppModel::Phase::Kind::scanning) || model.phase().scanner; });
 }
 
+// Thousands of folders: a scan of them lasts long enough that a Stop called right after the
+// start lands while it runs (a cancelled scan returns its partial tree marked as cancelled).
+inline void writeWideTree(const TempDir& dir, int folders = 4000) {
+    for (int i = 0; i < folders; ++i)
+        dir.write("wide/" + std::to_string(i % 40) + "/" + std::to_string(i) + "/f", "x");
+}
+
 // Starts a scan and waits until its result and its report are stored.
 inline bool scanAndAnalyse(AppModel& model, const std::string& path) {
     model.startScan(path);
