@@ -16,9 +16,9 @@ namespace quill {
 
 namespace {
 
-constexpr std::string_view goneText = "It no longer exists.";
-constexpr std::string_view reliedOnText =
-    "A folder the system or you rely on. Only its contents can be cleaned up.";
+constexpr std::string_view goneText = QUILL_TRANSLATE_NOOP("Cleanup", "It no longer exists.");
+constexpr std::string_view reliedOnText = QUILL_TRANSLATE_NOOP(
+    "Cleanup", "A folder the system or you rely on. Only its contents can be cleaned up.");
 
 std::string trimmed(std::string_view text) {
     constexpr std::string_view space = " \t\n\r\v\f";
@@ -46,7 +46,9 @@ std::optional<uint64_t> takePartlyFreedMarker(std::string& report) {
 // A failure that came after part of the item went says so first: the item is no longer whole.
 std::string failureText(const RemovalError& error) {
     if (!error.partlyFreed) return error.description;
-    return cleanupText("Partly removed (%1 freed): ", formatBytes(*error.partlyFreed)) + error.description;
+    return cleanupText(QUILL_TRANSLATE_NOOP("Cleanup", "Partly removed (%1 freed): "),
+                       formatBytes(*error.partlyFreed)) +
+           error.description;
 }
 
 } // namespace
@@ -59,13 +61,23 @@ bool isPermissionError(const RemovalError& error) {
 std::optional<std::string> resolvedItemPath(const std::string& path) {
     auto [parent, name] = splitLastComponent(path);
     std::string resolved = resolvedPath(parent);
+    if (resolved.empty() && errno == ENAMETOOLONG) {
+        // Too long for realpath: a folder that opens without meeting a link is its own
+        // resolved path.
+        ItemFolder folder;
+        if (!openItemFolder(path, folder)) resolved = folder.path;
+    }
     if (resolved.empty()) return std::nullopt;
     if (resolved == "/") resolved.clear();
     return resolved + "/" + name;
 }
 
 std::optional<RemovalError> SystemRemover::trash(const std::string& path) const {
-    if (std::error_code error = trash_.moveToTrash(path)) return RemovalError::system(error);
+    std::error_code error = trash_.moveToTrash(path, nullptr, sizes_.get());
+    if (error == TrashError::foreignTrashFolder)
+        return RemovalError::failure(cleanupText(
+            QUILL_TRANSLATE_NOOP("Cleanup", "This volume's Trash folder belongs to someone else.")));
+    if (error) return RemovalError::system(error);
     return std::nullopt;
 }
 
@@ -112,8 +124,9 @@ SystemRemover::deleteAsAdministrator(const std::string& path, const std::string&
     std::string report = collected.value();
     std::optional<uint64_t> partlyFreed = takePartlyFreedMarker(report);
     if (report.find(folderChangedMarker) != std::string::npos)
-        return RemovalError::failure(cleanupText("The folder changed while the system asked for the "
-                                                 "password, so nothing was deleted. Scan again."));
+        return RemovalError::failure(
+            cleanupText(QUILL_TRANSLATE_NOOP("Cleanup", "The folder changed while the system asked for the "
+                                                        "password, so nothing was deleted. Scan again.")));
     if (!run.helperStarted) report += errors.value();
     RemovalError failure = RemovalError::failure(trimmed(report));
     failure.partlyFreed = partlyFreed;
@@ -125,7 +138,9 @@ CleanupResult Cleaner::removeOne(const CleanupItem& item) const {
         return CleanupResult{item, CleanupOutcome::failed(std::move(reason))};
     };
     if (auto reason = guardrail_.reason(item.path)) return refused(*reason);
-    if (!item.allows(item.method)) return refused(cleanupText("Only the Trash is allowed for this item."));
+    if (!item.allows(item.method))
+        return refused(
+            cleanupText(QUILL_TRANSLATE_NOOP("Cleanup", "Only the Trash is allowed for this item.")));
     // The folder is taken as the guard judged its text: one that is (or has become) a link
     // leads elsewhere, so the item is not there any more.
     ItemFolder folder;
@@ -170,21 +185,25 @@ CleanupResult Cleaner::removeAsAdministrator(const CleanupItem& item,
     auto outcome = [&]() -> CleanupOutcome {
         if (auto reason = guardrail_.reason(item.path)) return CleanupOutcome::failed(*reason);
         if (!item.allowsDelete())
-            return CleanupOutcome::failed(
-                cleanupText("Only items that rebuild by themselves are deleted as administrator. Your "
-                            "user isn't allowed to move it; its owner or an administrator can remove it."));
+            return CleanupOutcome::failed(cleanupText(
+                QUILL_TRANSLATE_NOOP("Cleanup", "Only items that rebuild by themselves are deleted as "
+                                                "administrator. Your user isn't allowed to move it; its "
+                                                "owner or an administrator can remove it.")));
         std::optional<std::string> resolved = resolvedItemPath(item.path);
         if (!resolved) return CleanupOutcome::failed(cleanupText(goneText));
         // A link in the path cannot lead the delete into a protected place.
         if (auto reason = guardrail_.reason(*resolved)) return CleanupOutcome::failed(*reason);
         if (holdsMountPoint(MountTable::read(), *resolved))
             return CleanupOutcome::failed(cleanupText(reliedOnText));
-        std::string prompt = cleanupText("Quillstead needs administrator rights to delete \u201C%1\u201D.",
-                                         repairUtf8(*resolved));
+        std::string prompt =
+            cleanupText(QUILL_TRANSLATE_NOOP(
+                            "Cleanup", "Quillstead needs administrator rights to delete \u201C%1\u201D."),
+                        repairUtf8(*resolved));
         std::optional<RemovalError> error = remover_->deleteAsAdministrator(*resolved, prompt, cancel);
         if (!error) return CleanupOutcome::deleted();
         if (error->kind == RemovalError::Kind::cancelled)
-            return CleanupOutcome::needsAdministrator(cleanupText("Cancelled."));
+            return CleanupOutcome::needsAdministrator(
+                cleanupText(QUILL_TRANSLATE_NOOP("Cleanup", "Cancelled.")));
         freed = error->partlyFreed.value_or(0);
         return CleanupOutcome::failed(failureText(*error));
     }();

@@ -8,7 +8,6 @@
 #include "App/Widgets/Support.h"
 
 #include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -21,10 +20,6 @@
 namespace quill {
 
 namespace {
-
-QString text(const char* source) {
-    return QCoreApplication::translate("RecommendationCard", source);
-}
 
 // The palettes keep the secondary text colour as the placeholder role, so it follows a change of look.
 void makeSecondary(QWidget* widget) {
@@ -130,15 +125,17 @@ AddRowState addRowState(const AppModel& model, const Recommendation& recommendat
     }
     if (!state.nodes.empty()) {
         state.kind = AddRowState::Kind::button;
-        state.title = state.nodes.size() < recommendation.items.size() ? text("Add Remaining to Clean Up")
-                                                                       : text("Add to Clean Up");
+        state.title = state.nodes.size() < recommendation.items.size()
+                          ? RecommendationCard::tr("Add Remaining to Clean Up")
+                          : RecommendationCard::tr("Add to Clean Up");
     } else if (anyCovered) {
         state.kind = AddRowState::Kind::inCleanUp;
     } else if (firstRefusal && model.tree()) {
         // Every item is refused: say why, and where the rule cleans it up instead.
         state.kind = AddRowState::Kind::refused;
         state.title = *firstRefusal;
-        if (!recommendation.commands.empty()) state.title += ' ' + text("Use the command below instead.");
+        if (!recommendation.commands.empty())
+            state.title += ' ' + RecommendationCard::tr("Use the command below instead.");
     }
     return state;
 }
@@ -219,7 +216,7 @@ void RecommendationCard::updateHeader() {
 
 QString RecommendationCard::itemCountText() const {
     if (recommendation_->items.size() < 2) return {};
-    return text("%1 items").arg(static_cast<qlonglong>(recommendation_->items.size()));
+    return RecommendationCard::tr("%1 items").arg(static_cast<qlonglong>(recommendation_->items.size()));
 }
 
 int RecommendationCard::reasonLineLimit() const {
@@ -272,7 +269,7 @@ void RecommendationCard::buildBody() {
         inCleanUpLayout->setContentsMargins(0, 0, 0, 0);
         inCleanUpLayout->setSpacing(4);
         inCleanUpLayout->addWidget(new SecondarySymbol(QStringLiteral("checkmark"), 12, {}, inCleanUpRow_));
-        inCleanUp_ = plainLabel(text("In Clean Up"), inCleanUpRow_);
+        inCleanUp_ = plainLabel(RecommendationCard::tr("In Clean Up"), inCleanUpRow_);
         makeSecondary(inCleanUp_);
         inCleanUpLayout->addWidget(inCleanUp_);
         addRow->addWidget(inCleanUpRow_);

@@ -11,7 +11,7 @@
 #include "App/Shell/ContentView.h"
 #include "App/Shell/UpdateOfferWindow.h"
 #include "App/Shell/UpdatePermissionDialog.h"
-#include "App/Shell/Updates.h"
+#include "App/Updates/Updates.h"
 #include "App/Widgets/Appearance.h"
 
 #include <QApplication>
