@@ -119,11 +119,10 @@ QString unexplainedText(const SpaceReport& space, bool scannedWithFullDiskAccess
     if (space.unreadableFolders >= 1) {
         const QString count = QLocale().toString(static_cast<qlonglong>(space.unreadableFolders));
         clauses << (scannedWithFullDiskAccess
-                        ? SpaceOverview::tr(
-                              "%1 folders are protected by the system and your user can't read them")
+                        ? SpaceOverview::tr("%1 folders are protected by the system and can't be read even as root")
                               .arg(count)
                         : SpaceOverview::tr(
-                              "%1 folders couldn't be read because Full Disk Access was missing")
+                              "%1 folders couldn't be read because your user has no permission to read them")
                               .arg(count));
     }
     if (!space.localSnapshots.empty())

@@ -359,20 +359,16 @@
 <context>
     <name>quill::AppModel</name>
     <message>
-        <source>Protected by the system. Your user can&apos;t read it.</source>
-        <translation>Vom System geschützt. Ihr Benutzer kann es nicht lesen.</translation>
-    </message>
-    <message>
-        <source>Couldn&apos;t be read. Full Disk Access is granted now, so scan again to include it.</source>
-        <translation>Konnte nicht gelesen werden. Der Festplattenvollzugriff ist jetzt erteilt; scannen Sie erneut, um es einzubeziehen.</translation>
-    </message>
-    <message>
-        <source>Couldn&apos;t be read. Grant Full Disk Access and scan again to include it.</source>
-        <translation>Konnte nicht gelesen werden. Erteilen Sie Festplattenvollzugriff und scannen Sie erneut, um es einzubeziehen.</translation>
-    </message>
-    <message>
         <source>Nothing scanned.</source>
         <translation>Nichts gescannt.</translation>
+    </message>
+    <message>
+        <source>Protected by the system. Even root can&apos;t read it.</source>
+        <translation>Vom System geschützt. Selbst root kann es nicht lesen.</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t be read. Your user has no permission to read it.</source>
+        <translation>Konnte nicht gelesen werden. Ihr Benutzerkonto hat keine Leseberechtigung dafür.</translation>
     </message>
 </context>
 <context>
@@ -1031,20 +1027,16 @@
         <translation>Erneut scannen</translation>
     </message>
     <message>
-        <source>%1 folders couldn&apos;t be read, so their size is missing. Full Disk Access is granted now, so scanning again includes them.</source>
-        <translation>Nicht lesbare Ordner: %1. Ihre Größe fehlt daher. Der Festplattenvollzugriff ist jetzt erteilt, ein neuer Scan bezieht sie ein.</translation>
-    </message>
-    <message>
-        <source>%1 folders couldn&apos;t be read, so their size is missing. Give Quillstead Full Disk Access and scan again to include them.</source>
-        <translation>Nicht lesbare Ordner: %1. Ihre Größe fehlt daher. Erteilen Sie Quillstead Festplattenvollzugriff und scannen Sie erneut, um sie einzubeziehen.</translation>
-    </message>
-    <message>
         <source>Dismiss</source>
         <translation>Schließen</translation>
     </message>
     <message>
         <source>Hide this notice for the current result</source>
         <translation>Diesen Hinweis für das aktuelle Ergebnis ausblenden</translation>
+    </message>
+    <message>
+        <source>%1 folders couldn&apos;t be read, so their size is missing. Your user has no permission to read them.</source>
+        <translation>%1 Ordner konnten nicht gelesen werden, ihre Größe fehlt daher. Ihr Benutzerkonto hat keine Leseberechtigung dafür.</translation>
     </message>
 </context>
 <context>
@@ -1410,14 +1402,6 @@
         <translation>Erneut scannen</translation>
     </message>
     <message>
-        <source>%1 folders are protected by the system and your user can&apos;t read them</source>
-        <translation>Vom System geschützte Ordner, die Ihr Benutzer nicht lesen kann: %1</translation>
-    </message>
-    <message>
-        <source>%1 folders couldn&apos;t be read because Full Disk Access was missing</source>
-        <translation>Ordner, die ohne Festplattenvollzugriff nicht gelesen werden konnten: %1</translation>
-    </message>
-    <message>
         <source>%1 local Time Machine snapshots hold on to deleted data until the system removes them</source>
         <translation>Lokale Time Machine-Snapshots, die gelöschte Daten festhalten, bis das System sie entfernt: %1</translation>
     </message>
@@ -1432,6 +1416,14 @@
     <message>
         <source>the search index, file versions and file system metadata also count here</source>
         <translation>auch der Suchindex, Dateiversionen und Metadaten des Dateisystems zählen hierzu</translation>
+    </message>
+    <message>
+        <source>%1 folders are protected by the system and can&apos;t be read even as root</source>
+        <translation>%1 Ordner sind vom System geschützt und können selbst als root nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>%1 folders couldn&apos;t be read because your user has no permission to read them</source>
+        <translation>%1 Ordner konnten nicht gelesen werden, weil Ihr Benutzerkonto keine Leseberechtigung dafür hat</translation>
     </message>
 </context>
 <context>
