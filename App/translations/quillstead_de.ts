@@ -80,6 +80,10 @@
         <translation>Der Papierkorb-Ordner dieses Datenträgers gehört jemand anderem.</translation>
     </message>
     <message>
+        <source>rustup keeps a record of this documentation. Remove it with rustup.</source>
+        <translation>rustup verzeichnet diese Dokumentation als installiert. Entfernen Sie sie mit rustup.</translation>
+    </message>
+    <message>
         <source>Partly removed (%1 freed): </source>
         <translation>Teilweise entfernt (%1 freigegeben): </translation>
     </message>
