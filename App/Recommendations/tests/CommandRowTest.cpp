@@ -94,7 +94,9 @@ TEST_F(CommandRowTest, CopiedEndsWithTheFirstPressesWait) {
     EXPECT_EQ(changes.count(), 2);
 }
 
-TEST_F(CommandRowTest, AWaitThatEndsAfterItsRowIsGoneDoesNothing) {
+// What it catches is a use after free, so only AddressSanitizer (the debug preset) makes it fail:
+// the late wait must not touch the destroyed row.
+TEST_F(CommandRowTest, AWaitThatEndsAfterItsRowIsGoneTouchesNothingUnderAddressSanitizer) {
     ManualWaits waits;
     auto row = std::make_unique<CommandRow>(&model, command(std::nullopt));
     row->copy();

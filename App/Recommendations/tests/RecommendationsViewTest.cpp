@@ -36,9 +36,9 @@ Finding hiddenItem(uint64_t size) {
 }
 
 struct ReportParts {
-    std::vector<Recommendation> recommendations;
-    std::vector<Recommendation> hidden;
-    std::vector<Finding> hiddenItems;
+    std::vector<Recommendation> recommendations = {};
+    std::vector<Recommendation> hidden = {};
+    std::vector<Finding> hiddenItems = {};
     bool space = false;
 };
 

@@ -145,15 +145,17 @@ TEST_F(CleanupViewTest, ImmediateDeletionIsConfirmedFirstAndTheRunTakesTheWholeL
             QMessageBox* box = view->confirmation();
             ASSERT_NE(box, nullptr);
             EXPECT_EQ(view->phase(), Phase::review);
+            // From the tree, not from the sheet's own list of what it deletes.
             uint64_t deleting = 0;
-            for (const CleanupItem& item : view->deleteItems())
-                deleting += item.size;
-            const size_t count = view->deleteItems().size();
-            EXPECT_EQ(
-                box->text(),
-                count == 1
-                    ? QString("Delete 1 item (%1) immediately?").arg(formatByteCount(deleting))
-                    : QString("Delete %1 items (%2) immediately?").arg(count).arg(formatByteCount(deleting)));
+            for (const char* path : c.deleted)
+                deleting += model->tree()->allocatedSize(at(path));
+            ASSERT_GT(deleting, 0u);
+            EXPECT_EQ(box->text(),
+                      c.deleted.size() == 1
+                          ? QString("Delete 1 item (%1) immediately?").arg(formatByteCount(deleting))
+                          : QString("Delete %1 items (%2) immediately?")
+                                .arg(c.deleted.size())
+                                .arg(formatByteCount(deleting)));
             EXPECT_EQ(box->informativeText(),
                       "Deleted items can't be restored. Apps rebuild these by themselves "
                       "when they need them again.");
