@@ -13,12 +13,30 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
 
 namespace quill {
+
+// The rules, read once, on the first analysis's thread; an empty list when they cannot be read.
+struct LoadedRules {
+    std::once_flag once;
+    std::vector<Rule> rules;
+
+    const std::vector<Rule>& get(const std::function<std::vector<Rule>()>& load) {
+        std::call_once(once, [&] {
+            try {
+                rules = load();
+            } catch (const std::exception&) {
+                rules.clear();
+            }
+        });
+        return rules;
+    }
+};
 
 namespace {
 
@@ -28,19 +46,6 @@ struct ScanOutcome {
     std::shared_ptr<const FileTypeStatistics> fileTypes;
     std::shared_ptr<const CleanupGuard> guard;
 };
-
-// The shipped rules, read once per process on the first analysis's thread; an empty list
-// when they cannot be read.
-const std::vector<Rule>& loadedRules() {
-    static const std::vector<Rule> rules = [] {
-        try {
-            return KnowledgeBase::resourceRules();
-        } catch (const std::exception&) {
-            return std::vector<Rule>();
-        }
-    }();
-    return rules;
-}
 
 // The analysis may wait on tools and walks the whole tree: below the window's work.
 void lowerThisThreadsPriority() {
@@ -54,6 +59,8 @@ AppModel::Services completed(AppModel::Services services) {
     if (!services.makeGuard) services.makeGuard = [](const std::string& home) { return CleanupGuard(home); };
     if (!services.processorCount)
         services.processorCount = [] { return static_cast<int64_t>(activeProcessorCount()); };
+    if (!services.loadRules) services.loadRules = KnowledgeBase::resourceRules;
+    if (!services.analyze) services.analyze = KnowledgeBase::analyze;
     return services;
 }
 
@@ -71,7 +78,8 @@ bool probeFullDiskAccess() {
 AppModel::AppModel(QObject* parent) : AppModel(Services(), parent) {}
 
 AppModel::AppModel(Services services, QObject* parent)
-    : QObject(parent), services_(completed(std::move(services))), tools_(std::make_shared<CancelToken>()) {
+    : QObject(parent), services_(completed(std::move(services))), tools_(std::make_shared<CancelToken>()),
+      rules_(std::make_shared<LoadedRules>()) {
     hasFullDiskAccess_ = services_.fullDiskAccessProbe();
     showsCacheRecommendations_ = storedBool("showsCacheRecommendations").value_or(true);
     hidden_ = HiddenList::load();
@@ -286,7 +294,9 @@ void AppModel::startScan(const std::string& path) {
         [scanner, makeGuard, home] {
             ScanOutcome outcome;
             outcome.tree = scanner->scan();
-            outcome.fileTypes = std::make_shared<const FileTypeStatistics>(outcome.tree);
+            // On the scan's threads, which are free again now.
+            outcome.fileTypes = std::make_shared<const FileTypeStatistics>(
+                outcome.tree, static_cast<int>(scanner->options().threadCount));
             outcome.guard = std::make_shared<const CleanupGuard>(makeGuard(home));
             return outcome;
         },
@@ -370,14 +380,14 @@ void AppModel::evaluateKnowledge(FileTree tree, QUuid token) {
     auto shared = std::make_shared<const FileTree>(std::move(tree));
     runThen(
         utilityPool_, this,
-        [shared, minimumSize, hiddenAtStart, home, tools] {
+        [shared, minimumSize, hiddenAtStart, home, tools, rules = rules_, load = services_.loadRules,
+         analyze = services_.analyze] {
             lowerThisThreadsPriority();
-            const std::vector<Rule>& rules = loadedRules();
             try {
                 KnowledgeEnvironment environment(home, std::nullopt, std::chrono::system_clock::now(),
                                                  std::make_shared<ProcessRunner>(15.0, tools));
                 return std::make_shared<const KnowledgeReport>(
-                    KnowledgeBase::analyze(*shared, rules, environment, minimumSize, hiddenAtStart));
+                    analyze(*shared, rules->get(load), environment, minimumSize, hiddenAtStart));
             } catch (const std::exception&) {
                 return std::make_shared<const KnowledgeReport>(KnowledgeReport::empty());
             }
@@ -673,17 +683,27 @@ void AppModel::applyRemovalResults(const std::vector<CleanupResult>& results, in
     // A removal that finishes after another scan was applied is only in the action log.
     if (!tree_ || forScanID != scanID_) return;
     std::vector<NodeId> removed;
+    std::vector<std::pair<NodeId, uint64_t>> partlyRemoved; // node, bytes freed
     for (const CleanupResult& result : results) {
-        if (!result.outcome.isRemoved()) continue;
+        if (!result.outcome.isRemoved() && result.freedBytes == 0) continue;
         NodeId node = result.item.node;
         if (node == 0 || !isNode(node) || tree_->isRemoved(node)) continue;
         if (tree_->bytePath(node) != result.item.path) continue;
-        removed.push_back(node);
+        if (result.outcome.isRemoved())
+            removed.push_back(node);
+        else
+            partlyRemoved.emplace_back(node, result.freedBytes);
     }
-    if (removed.empty()) return;
+    if (removed.empty() && partlyRemoved.empty()) return;
 
     FileTree edited = *tree_;
     edited.markRemoved(removed);
+    for (auto [node, freed] : partlyRemoved)
+        edited.markPartlyRemoved(node, freed);
+    // A partly removed item stays, with what is left of it.
+    for (auto [node, freed] : partlyRemoved)
+        if (auto it = basketIndex_.find(node); it != basketIndex_.end())
+            basket_[it->second].size -= std::min(freed, basket_[it->second].size);
     std::unordered_set<NodeId> gone(removed.begin(), removed.end());
     std::erase_if(basket_, [&](const CleanupItem& item) { return gone.contains(item.node); });
     tree_ = std::move(edited);
@@ -714,7 +734,11 @@ void AppModel::applyRemovalResults(const std::vector<CleanupResult>& results, in
 void AppModel::startRecount(QUuid token) {
     auto tree = std::make_shared<const FileTree>(*tree_);
     runThen(
-        scanPool_, this, [tree] { return std::make_shared<const FileTypeStatistics>(*tree); },
+        scanPool_, this,
+        [tree] {
+            return std::make_shared<const FileTypeStatistics>(
+                *tree, static_cast<int>(ScanOptions::defaultThreadCount()));
+        },
         [this, token] { return scanToken_ == token; },
         [this, token, tree](std::shared_ptr<const FileTypeStatistics> fileTypes) {
             fileTypes_ = std::move(fileTypes);
