@@ -100,8 +100,9 @@ TEST_F(Welcome, PurposeAndAccessChooseTitleButtonsDefaultAndEscape) {
         EXPECT_EQ(shown.defaultButton, c.defaultButton);
         EXPECT_EQ(sheet->findChild<QLabel*>("accessStatus")->text(), c.access ? "Granted" : "Not granted");
         // A before-scan sheet keeps its scan for the restart that granting access takes.
-        if (c.purpose.kind == WelcomePurpose::Kind::beforeScan)
+        if (c.purpose.kind == WelcomePurpose::Kind::beforeScan) {
             EXPECT_TRUE(appSettings().contains("pendingScan"));
+        }
 
         QTest::keyClick(sheet, Qt::Key_Escape);
         EXPECT_EQ(sheet->isVisible(), !c.escapeFinishes);
@@ -144,7 +145,9 @@ TEST_F(Welcome, EveryRowButtonFinishesAndScanStartsTheScan) {
         EXPECT_EQ(storedBool("didCompleteWelcome"), true);
         EXPECT_FALSE(appSettings().contains("pendingScan"));
         EXPECT_EQ(model.phase().is(Kind::scanning), c.scans);
-        if (c.scans) EXPECT_EQ(model.phase().scanner->rootPath(), scanned);
+        if (c.scans) {
+            EXPECT_EQ(model.phase().scanner->rootPath(), scanned);
+        }
         delete sheet;
         model.shutdown();
     }

@@ -5,6 +5,7 @@
 #include "App/Recommendations/SpaceOverview.h"
 #include "App/Recommendations/tests/RecommendationsFixture.h"
 #include "App/Widgets/Appearance.h"
+#include "App/screenshots/ShotsFolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,8 +28,8 @@ void settle() {
 }
 
 // Pictures of the tab for a home with real tool caches, in both looks, for a person to judge.
-// Run with --gtest_also_run_disabled_tests under a display; they go to <build>/shots.
-TEST(RecommendationsScreenshots, DISABLED_FixtureHome) {
+// Written by scripts/screenshots.
+TEST(RecommendationsScreenshots, FixtureHome) {
     freshSettings();
     FixtureHome fixture;
     // More of what a developer's home holds: caches under ~/.cache and awkward project names.
@@ -51,8 +52,7 @@ TEST(RecommendationsScreenshots, DISABLED_FixtureHome) {
              {"/node_modules/lib/index.js", "/node_modules/lib", "/node_modules", "/package.json", ""})
             makeOld(base + part);
     }
-    const QString shots = QStringLiteral(QUILL_BINARY_DIR) + "/shots";
-    QDir().mkpath(shots);
+    const QString shots = shotsFolder();
 
     auto model = makeModel(fixture);
     ASSERT_TRUE(scanAndAnalyse(*model, fixture.home.path()));
@@ -165,7 +165,7 @@ TEST(RecommendationsScreenshots, DISABLED_FixtureHome) {
 
 // A home with thousands of findings in one card: how long opening the card and painting it down
 // its whole length take, printed for a person (no pass or fail on speed).
-TEST(RecommendationsScreenshots, DISABLED_ThousandsOfFindings) {
+TEST(RecommendationsScreenshots, ThousandsOfFindings) {
     freshSettings();
     FixtureHome fixture;
     const int projects = 3000;
