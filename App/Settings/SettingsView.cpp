@@ -181,10 +181,13 @@ QWidget* SettingsView::makeGeneral() {
         QString(),
         note(tr("Framed shows folders with a title bar; Classic is the cushion look of Stellwood.")));
 
-    // Linux programs read what the user may read; the row only reports it.
+    // Linux programs read what their user may read; the row only reports it, nothing grants more.
     addSpacing(form);
     access_ = plainLabel(QString());
-    form->addRow(plainLabel(tr("Full Disk Access:")), access_);
+    access_->setObjectName("folderAccess");
+    form->addRow(plainLabel(tr("Folder access:")), access_);
+    form->addRow(QString(), note(tr("Quillstead reads what your user may read; folders your user cannot open "
+                                    "are left out of scans. Run it as root to read everything.")));
     updateAccessRow();
     return page;
 }
@@ -210,14 +213,15 @@ void SettingsView::fitHeight() {
         tallest = std::max({tallest, height, page->minimumSizeHint().height()});
     }
     tabs_->setMinimumHeight(tallest + tabs_->tabBar()->sizeHint().height() + frame);
-    if (QWidget* window = this->window(); window != this) window->adjustSize();
+    updateGeometry();
+    emit wishedSizeChanged();
 }
 
 void SettingsView::updateAccessRow() {
     if (!access_) return;
     bool granted = model_->hasFullDiskAccess();
     QColor color = namedColor(granted ? NamedColor::green : NamedColor::orange);
-    access_->setText(granted ? tr("Granted") : tr("Not granted"));
+    access_->setText(granted ? tr("Every folder (running as root)") : tr("What your user may read"));
     QPalette palette = access_->palette();
     palette.setColor(QPalette::WindowText, color);
     access_->setPalette(palette);
