@@ -2,6 +2,7 @@
 
 #include "Platform/FormatBytes.h"
 #include "Platform/Home.h"
+#include "Platform/RegularFile.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -87,8 +88,10 @@ void ActionLog::append(const std::vector<std::string>& fields) const {
     line.push_back('\n');
 
     createParentFolders(path_);
-    int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return;
+    // Not a regular file (a FIFO would hold the open, and with it the run): the line is lost.
+    UniqueFd log = openRegularFile(AT_FDCWD, path_.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0600);
+    if (!log) return;
+    const int fd = log.get();
     // The line goes whole or not at all: under the lock no other writer of ours appends, so a
     // short write (a full disk, a size limit) can be cut off again at the old end.
     ::flock(fd, LOCK_EX);
@@ -105,7 +108,7 @@ void ActionLog::append(const std::vector<std::string>& fields) const {
             // nothing more can be done: the log is best effort
         }
     }
-    ::close(fd); // and with it the lock
+    // Closing the descriptor releases the lock.
 }
 
 void ActionLog::recordRemoval(const CleanupResult& result, bool administrator) const {

@@ -36,13 +36,22 @@ bool isPermissionError(const RemovalError& error) {
 std::optional<std::string> resolvedItemPath(const std::string& path) {
     auto [parent, name] = splitLastComponent(path);
     std::string resolved = resolvedPath(parent);
+    if (resolved.empty() && errno == ENAMETOOLONG) {
+        // Too long for realpath: a folder that opens without meeting a link is its own
+        // resolved path.
+        ItemFolder folder;
+        if (!openItemFolder(path, folder)) resolved = folder.path;
+    }
     if (resolved.empty()) return std::nullopt;
     if (resolved == "/") resolved.clear();
     return resolved + "/" + name;
 }
 
 std::optional<RemovalError> SystemRemover::trash(const std::string& path) const {
-    if (std::error_code error = trash_.moveToTrash(path)) return RemovalError::system(error);
+    std::error_code error = trash_.moveToTrash(path, nullptr, sizes_.get());
+    if (error == TrashError::foreignTrashFolder)
+        return RemovalError::failure(cleanupText("This volume's Trash folder belongs to someone else."));
+    if (error) return RemovalError::system(error);
     return std::nullopt;
 }
 

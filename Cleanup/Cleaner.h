@@ -42,6 +42,8 @@ class ItemRemover {
     virtual std::optional<RemovalError>
     deleteAsAdministrator(const std::string& path, const std::string& prompt,
                           const std::shared_ptr<CancelToken>& cancel) const = 0;
+    // Writes what is kept for the end of a run (the sizes of trashed folders).
+    virtual void finish() const {}
 };
 
 // The remover of this system: the freedesktop.org Trash, the delete walk, and the
@@ -50,7 +52,9 @@ class SystemRemover : public ItemRemover {
   public:
     SystemRemover() : SystemRemover(Trash::forCurrentUser(), Elevation::system()) {}
     SystemRemover(Trash trash, Elevation elevation)
-        : trash_(std::move(trash)), elevation_(std::move(elevation)) {}
+        : trash_(std::move(trash)), elevation_(std::move(elevation)), sizes_(std::make_unique<TrashSizes>()) {
+    }
+    ~SystemRemover() override { finish(); }
 
     std::optional<RemovalError> trash(const std::string& path) const override;
     std::optional<RemovalError> deleteItem(const std::string& path) const override;
@@ -59,10 +63,13 @@ class SystemRemover : public ItemRemover {
     std::optional<RemovalError>
     deleteAsAdministrator(const std::string& path, const std::string& prompt,
                           const std::shared_ptr<CancelToken>& cancel) const override;
+    // Writes each used trash's directorysizes once for the folders trashed since the last call.
+    void finish() const override { sizes_->write(); }
 
   private:
     Trash trash_;
     Elevation elevation_;
+    std::unique_ptr<TrashSizes> sizes_;
 };
 
 // Removes the items of the Clean Up list one after another, refusing what the guard
@@ -82,6 +89,8 @@ class Cleaner {
     CleanupResult removeAsAdministrator(const CleanupItem& item,
                                         const std::shared_ptr<CancelToken>& cancel = {}) const;
     CleanupOutcome removeItem(const CleanupItem& item) const;
+    // Ends a run of remove calls: what the remover keeps for the end is written.
+    void finish() const { remover_->finish(); }
 
     const ItemRemover& remover() const { return *remover_; }
     const CleanupGuard& guardrail() const { return guardrail_; }

@@ -3,16 +3,23 @@
 #include "Cleanup/TreeRemoval.h"
 #include "Platform/Home.h"
 #include "Platform/MountTable.h"
+#include "Platform/RegularFile.h"
 #include "Platform/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace quill {
 
@@ -77,17 +84,6 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-std::string readAllAt(int folder, const char* name) {
-    std::string text;
-    UniqueFd fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd) return text;
-    char buffer[8192];
-    ssize_t n;
-    while ((n = ::read(fd.get(), buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0) text.append(buffer, static_cast<size_t>(n));
-    return text;
-}
-
 // The trash of the mount whose root is `topdir`, per the freedesktop.org rules, opened.
 std::error_code topdirTrash(const std::string& topdir, uid_t uid, UniqueFd& trash, std::string& trashPath) {
     UniqueFd top(::open(topdir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -102,36 +98,114 @@ std::error_code topdirTrash(const std::string& topdir, uid_t uid, UniqueFd& tras
         return {};
     }
     trashPath = base + "/.Trash-" + own;
-    return openOwnFolder(top.get(), (".Trash-" + own).c_str(), uid, trash);
+    std::error_code error = openOwnFolder(top.get(), (".Trash-" + own).c_str(), uid, trash);
+    // Made by someone else (or a link to elsewhere): no rights of ours would make it ours.
+    if (error == std::errc::operation_not_permitted) return TrashError::foreignTrashFolder;
+    return error;
 }
 
-// Records the size of a folder just trashed as `name` in the trash's directorysizes cache:
-// "size mtime name" per line, the mtime that of its .trashinfo, replaced as a whole.
-void recordFolderSize(int trash, int files, const std::string& name, int64_t infoTime) {
-    uint64_t bytes = 0;
-    if (treeSizeAt(files, name, bytes)) return;
-    const std::string escaped = trashInfoPathEscape(name);
-    std::string text = readAllAt(trash, "directorysizes"), kept;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line = std::string_view(text).substr(start, end - start);
-        size_t space = line.rfind(' ');
-        if (!line.empty() && (space == std::string_view::npos || line.substr(space + 1) != escaped))
-            (kept += line) += '\n';
-        start = end + 1;
+// Appends through a buffer, so a large cache is copied in big writes.
+class BufferedWriter {
+  public:
+    explicit BufferedWriter(int fd) : fd_(fd) {}
+    void append(std::string_view bytes) {
+        buffer_ += bytes;
+        if (buffer_.size() >= chunk) flush();
     }
-    kept += std::to_string(bytes) + " " + std::to_string(infoTime) + " " + escaped + "\n";
+    bool flush() {
+        ok_ = ok_ && writeAll(fd_, buffer_);
+        buffer_.clear();
+        return ok_;
+    }
 
-    const std::string temporary = "directorysizes." + std::to_string(::getpid()) + ".tmp";
-    UniqueFd out(
-        ::openat(trash, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!out) return;
-    bool written = writeAll(out.get(), kept);
-    out.reset();
-    if (!written || ::renameat(trash, temporary.c_str(), trash, "directorysizes") != 0)
-        ::unlinkat(trash, temporary.c_str(), 0);
+  private:
+    static constexpr size_t chunk = 1 << 16;
+    int fd_;
+    std::string buffer_;
+    bool ok_ = true;
+};
+
+const std::string_view temporaryPrefix = "directorysizes.";
+const std::string_view temporarySuffix = ".tmp";
+
+// directorysizes.<pid>.tmp of a writer of ours that is gone (killed while it wrote). Under the
+// lock no writer of ours is busy, so one of this process is left over too.
+void removeStaleTemporaries(int trash) {
+    UniqueFd listing(::openat(trash, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing) return;
+    char buffer[8192];
+    std::vector<std::string> stale;
+    for (;;) {
+        long count = ::syscall(SYS_getdents64, listing.get(), buffer, sizeof buffer);
+        if (count <= 0) break;
+        for (long offset = 0; offset < count;) {
+            auto* entry = reinterpret_cast<dirent64*>(buffer + offset);
+            offset += entry->d_reclen;
+            std::string_view name(entry->d_name);
+            if (!name.starts_with(temporaryPrefix) || !name.ends_with(temporarySuffix)) continue;
+            std::string_view digits = name.substr(
+                temporaryPrefix.size(), name.size() - temporaryPrefix.size() - temporarySuffix.size());
+            if (digits.empty() || digits.size() > 9 ||
+                digits.find_first_not_of("0123456789") != std::string_view::npos)
+                continue;
+            pid_t pid = static_cast<pid_t>(std::stol(std::string(digits)));
+            if (pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH)) stale.emplace_back(name);
+        }
+    }
+    for (const std::string& name : stale)
+        ::unlinkat(trash, name.c_str(), 0);
+}
+
+// Rewrites the trash's directorysizes ("size mtime name" per line) with `folders` in place of
+// any older lines of the same names: streamed into a temporary file, then renamed over it.
+void writeDirectorySizes(int trash, const std::vector<TrashSizes::Folder>& folders) {
+    while (::flock(trash, LOCK_EX) != 0)
+        if (errno != EINTR) return;
+    removeStaleTemporaries(trash);
+
+    std::unordered_set<std::string_view> replaced;
+    for (const auto& folder : folders)
+        replaced.insert(folder.escapedName);
+    const std::string temporary =
+        std::string(temporaryPrefix) + std::to_string(::getpid()) + std::string(temporarySuffix);
+    UniqueFd out = openRegularFile(trash, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    if (out) {
+        BufferedWriter writer(out.get());
+        // Anything but a regular file there (a FIFO would hold the read) counts as no cache.
+        if (UniqueFd in = openRegularFile(trash, "directorysizes", O_RDONLY)) {
+            std::string pending;
+            char chunk[1 << 16];
+            auto keep = [&](std::string_view line) {
+                size_t space = line.rfind(' ');
+                if (line.empty() ||
+                    (space != std::string_view::npos && replaced.contains(line.substr(space + 1))))
+                    return;
+                writer.append(line);
+                writer.append("\n");
+            };
+            for (;;) {
+                ssize_t n = ::read(in.get(), chunk, sizeof chunk);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                pending.append(chunk, static_cast<size_t>(n));
+                size_t start = 0, end;
+                while ((end = pending.find('\n', start)) != std::string::npos) {
+                    keep(std::string_view(pending).substr(start, end - start));
+                    start = end + 1;
+                }
+                pending.erase(0, start);
+            }
+            keep(pending);
+        }
+        for (const auto& folder : folders)
+            writer.append(std::to_string(folder.bytes) + " " + std::to_string(folder.infoTime) + " " +
+                          folder.escapedName + "\n");
+        bool written = writer.flush();
+        out.reset();
+        if (!written || ::renameat(trash, temporary.c_str(), trash, "directorysizes") != 0)
+            ::unlinkat(trash, temporary.c_str(), 0);
+    }
+    ::flock(trash, LOCK_UN);
 }
 
 } // namespace
@@ -154,6 +228,53 @@ std::string trashInfoPathEscape(std::string_view path) {
     return out;
 }
 
+void TrashSizes::add(int trashFolder, const std::string& trashPath, std::string escapedName, uint64_t bytes,
+                     int64_t infoTime) {
+    std::lock_guard guard(lock_);
+    auto it = std::find_if(pending_.begin(), pending_.end(),
+                           [&](const Pending& pending) { return pending.trashPath == trashPath; });
+    if (it == pending_.end()) {
+        // Its own descriptor: the lock taken on it later is not shared with another open.
+        UniqueFd own(::openat(trashFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!own) return;
+        pending_.push_back({trashPath, std::move(own), {}});
+        it = std::prev(pending_.end());
+    }
+    it->folders.push_back({std::move(escapedName), bytes, infoTime});
+}
+
+void TrashSizes::write() {
+    std::vector<Pending> pending;
+    {
+        std::lock_guard guard(lock_);
+        pending.swap(pending_);
+    }
+    for (const Pending& trash : pending)
+        writeDirectorySizes(trash.trash.get(), trash.folders);
+}
+
+bool TrashSizes::empty() const {
+    std::lock_guard guard(lock_);
+    return pending_.empty();
+}
+
+const std::error_category& trashCategory() {
+    struct Category : std::error_category {
+        const char* name() const noexcept override { return "trash"; }
+        std::string message(int code) const override {
+            if (code == static_cast<int>(TrashError::foreignTrashFolder))
+                return "the volume's trash folder belongs to someone else";
+            return "trash error";
+        }
+    };
+    static const Category category;
+    return category;
+}
+
+std::error_code make_error_code(TrashError error) {
+    return {static_cast<int>(error), trashCategory()};
+}
+
 Trash::Trash(std::string homeTrash, uid_t uid) : homeTrash_(std::move(homeTrash)), uid_(uid) {}
 
 std::string Trash::defaultPath(const std::string& home, const char* xdgDataHome) {
@@ -166,7 +287,7 @@ Trash Trash::forCurrentUser() {
     return Trash(defaultPath(homeFolder(), std::getenv("XDG_DATA_HOME")), ::getuid());
 }
 
-std::error_code Trash::moveToTrash(const std::string& path, Placement* placement) const {
+std::error_code Trash::moveToTrash(const std::string& path, Placement* placement, TrashSizes* sizes) const {
     // The folder is opened without following links: a link in it (set since the scan)
     // would lead the move to another place than the one judged.
     ItemFolder item;
@@ -230,8 +351,7 @@ std::error_code Trash::moveToTrash(const std::string& path, Placement* placement
         candidate += suffix;
         std::string infoName = candidate + std::string(infoSuffix);
 
-        UniqueFd infoFile(::openat(info.get(), infoName.c_str(),
-                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        UniqueFd infoFile = openRegularFile(info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL);
         if (!infoFile) {
             if (errno == EEXIST) continue;
             return lastError();
@@ -246,8 +366,13 @@ std::error_code Trash::moveToTrash(const std::string& path, Placement* placement
         infoFile.reset();
         // RENAME_NOREPLACE: a leftover in files/ under that name is never overwritten.
         if (::renameat2(item.fd.get(), name.c_str(), files.get(), candidate.c_str(), RENAME_NOREPLACE) == 0) {
-            if (S_ISDIR(object.st_mode))
-                recordFolderSize(trash.get(), files.get(), candidate, written.st_mtime);
+            uint64_t bytes = 0;
+            if (S_ISDIR(object.st_mode) && !treeSizeAt(files.get(), candidate, bytes)) {
+                TrashSizes now;
+                (sizes ? *sizes : now)
+                    .add(trash.get(), trashPath, trashInfoPathEscape(candidate), bytes, written.st_mtime);
+                now.write();
+            }
             if (placement) *placement = {trashPath, candidate};
             return {};
         }

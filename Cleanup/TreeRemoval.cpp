@@ -206,7 +206,8 @@ std::error_code openItemFolder(std::string_view path, ItemFolder& out, FolderWal
             out.fd.reset(static_cast<int>(fd));
             return {};
         }
-        if (errno != ENOSYS) return lastError();
+        // Past PATH_MAX the kernel takes no whole path; component by component has no limit.
+        if (errno != ENOSYS && errno != ENAMETOOLONG) return lastError();
     }
     out.fd.reset(::open("/", folderFlags));
     if (!out.fd) return lastError();

@@ -30,7 +30,8 @@ struct ItemFolder {
 };
 
 // How openItemFolder walks: the kernel's openat2 refusing links when it has it, else one
-// O_NOFOLLOW open per component. The second exists for kernels without openat2.
+// O_NOFOLLOW open per component. The second serves kernels without openat2 and paths
+// longer than PATH_MAX, which openat2 refuses whole.
 enum class FolderWalk { kernel, components };
 
 // Opens the folder of `path` one component at a time without following a symbolic link, so

@@ -1,6 +1,7 @@
 #include "Treemap/TreemapPixels.h"
 
-#include "Treemap/ParallelFor.h"
+#include "Platform/ThreadPool.h"
+#include "Treemap/ShadingKernel.h"
 
 #include <algorithm>
 #include <bit>
@@ -168,18 +169,10 @@ inline __attribute__((always_inline)) void shadeLeaf(const Rect& rect, const Tre
     }
 }
 
-// Leaves begin to end of a leaf list. Built for AVX2 too where the processor has it: wider
-// vectors of the same IEEE operations (no fused multiply-add), so the bytes do not change. Not
-// under the thread sanitizer, whose runtime is not up yet when the loader picks a clone.
-#if defined(__SANITIZE_THREAD__)
-#define QUILL_SHADING_CLONES
-#else
-#define QUILL_SHADING_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
-QUILL_SHADING_CLONES void shadeLeaves(const int32_t* leaves, const Rect* rects,
-                                      const TreemapLayout::Surface* surfaces, const RGB* colors,
-                                      int64_t begin, int64_t end, const Shading& shading, bool separators,
-                                      const Buffer& buffer) {
+// Leaves begin to end of a leaf list, one pixel at a time where a leaf is big enough.
+void shadeLeaves(const int32_t* leaves, const Rect* rects, const TreemapLayout::Surface* surfaces,
+                 const RGB* colors, int64_t begin, int64_t end, const Shading& shading, bool separators,
+                 const Buffer& buffer) {
     SmallLeaves small;
     for (int64_t i = begin; i < end; ++i) {
         // Leaf cells are spread over the cell array; fetch the rects of later ones early.
@@ -217,7 +210,7 @@ FrameColors frameColors(const RGB& frameColor, int64_t depth) {
 }
 
 std::vector<RGB> leafColors(const TreemapLayout& layout, const FileTree& tree,
-                            const FileTypeStatistics& types, const TreemapColors& colors) {
+                            const FileTypeStatistics& types, const TreemapColors& colors, int processors) {
     const auto& leaves = layout.leaves();
     const int32_t* cellNodes = layout.cellNode().data();
     const TreemapLayout::CellKind* cellKinds = layout.cellKind().data();
@@ -230,50 +223,93 @@ std::vector<RGB> leafColors(const TreemapLayout& layout, const FileTree& tree,
     // Leaves lie all over the cell and node arrays: the cells and nodes of leaves a little
     // further on are fetched early.
     constexpr size_t ahead = 16;
-    for (size_t i = 0; i < count; ++i) {
-        if (i + 2 * ahead < count) {
-            const auto laterCell = static_cast<size_t>(leaves[i + 2 * ahead]);
-            __builtin_prefetch(cellNodes + laterCell);
-            __builtin_prefetch(cellKinds + laterCell);
+    const auto chunks = static_cast<size_t>(leafChunkCount(static_cast<int64_t>(count), processors));
+    parallelFor(static_cast<int64_t>(chunks), processors, [&](int64_t k) {
+        const size_t end = (static_cast<size_t>(k) + 1) * count / chunks;
+        for (size_t i = static_cast<size_t>(k) * count / chunks; i < end; ++i) {
+            if (i + 2 * ahead < end) {
+                const auto laterCell = static_cast<size_t>(leaves[i + 2 * ahead]);
+                __builtin_prefetch(cellNodes + laterCell);
+                __builtin_prefetch(cellKinds + laterCell);
+            }
+            if (i + ahead < end) {
+                const auto later = static_cast<size_t>(cellNodes[leaves[i + ahead]]);
+                if (later < kindCount) __builtin_prefetch(kinds + later);
+                if (later < typeCount) __builtin_prefetch(typeOfNode + later);
+            }
+            const auto cell = static_cast<size_t>(leaves[i]);
+            const auto node = static_cast<size_t>(cellNodes[cell]);
+            RGB color;
+            std::optional<int64_t> type;
+            if (cellKinds[cell] == TreemapLayout::CellKind::aggregate) {
+                color = colors.aggregateColor;
+            } else if (node < kindCount && kinds[node] == NodeKind::directory) {
+                color = colors.directoryColor;
+            } else {
+                if (node < typeCount && typeOfNode[node] != FileTypeStatistics::noType)
+                    type = typeOfNode[node];
+                color = colors.color(type);
+            }
+            if (colors.highlightedType && type != colors.highlightedType) {
+                color.red *= colors.dimFactor;
+                color.green *= colors.dimFactor;
+                color.blue *= colors.dimFactor;
+            }
+            result[i] = color;
         }
-        if (i + ahead < count) {
-            const auto later = static_cast<size_t>(cellNodes[leaves[i + ahead]]);
-            if (later < kindCount) __builtin_prefetch(kinds + later);
-            if (later < typeCount) __builtin_prefetch(typeOfNode + later);
-        }
-        const auto cell = static_cast<size_t>(leaves[i]);
-        const auto node = static_cast<size_t>(cellNodes[cell]);
-        RGB color;
-        std::optional<int64_t> type;
-        if (cellKinds[cell] == TreemapLayout::CellKind::aggregate) {
-            color = colors.aggregateColor;
-        } else if (node < kindCount && kinds[node] == NodeKind::directory) {
-            color = colors.directoryColor;
-        } else {
-            if (node < typeCount && typeOfNode[node] != FileTypeStatistics::noType) type = typeOfNode[node];
-            color = colors.color(type);
-        }
-        if (colors.highlightedType && type != colors.highlightedType) {
-            color.red *= colors.dimFactor;
-            color.green *= colors.dimFactor;
-            color.blue *= colors.dimFactor;
-        }
-        result[i] = color;
-    }
+    });
     return result;
+}
+
+bool kernelRuns(Kernel kernel) {
+    switch (kernel) {
+    case Kernel::plain:
+        return true;
+    case Kernel::avx2:
+        return __builtin_cpu_supports("avx2");
+    case Kernel::avx512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+    }
+    return false;
+}
+
+Kernel fastestKernel() {
+    static const Kernel fastest = kernelRuns(Kernel::avx512) ? Kernel::avx512
+                                  : kernelRuns(Kernel::avx2) ? Kernel::avx2
+                                                             : Kernel::plain;
+    return fastest;
+}
+
+const char* kernelName(Kernel kernel) {
+    switch (kernel) {
+    case Kernel::avx2:
+        return "avx2";
+    case Kernel::avx512:
+        return "avx512";
+    case Kernel::plain:
+        break;
+    }
+    return "plain";
 }
 
 void paint(const TreemapLayout& layout, const FileTree& tree, const FileTypeStatistics& types,
            const TreemapStyle& style, const Buffer& buffer, int processors) {
+    paint(layout, tree, types, style, buffer, processors, fastestKernel());
+}
+
+void paint(const TreemapLayout& layout, const FileTree& tree, const FileTypeStatistics& types,
+           const TreemapStyle& style, const Buffer& buffer, int processors, Kernel kernel) {
     if (!buffer.bytes || buffer.width < 1 || buffer.height < 1 || buffer.bytesPerRow < 4 * buffer.width)
         return;
+    processors = std::max(processors, 1);
 
     const RGB& background = style.colors.background;
     const uint8_t fill[3] = {colorByte(background.red), colorByte(background.green),
                              colorByte(background.blue)};
     // In bands of rows on every thread: the first touch of fresh image memory is costly.
     const int64_t stride = buffer.bytesPerRow / 4;
-    const int64_t bands = std::min<int64_t>(buffer.height, 4 * static_cast<int64_t>(std::max(processors, 1)));
+    const int64_t bands = std::min<int64_t>(buffer.height, 4 * static_cast<int64_t>(processors));
     parallelFor(bands, processors, [&](int64_t k) {
         for (int64_t y = k * buffer.height / bands; y < (k + 1) * buffer.height / bands; ++y)
             fillRow(buffer.bytes + y * buffer.bytesPerRow, 0, stride, fill);
@@ -287,7 +323,7 @@ void paint(const TreemapLayout& layout, const FileTree& tree, const FileTypeStat
             paintFrame(frames[static_cast<size_t>(i)], style.colors.frameColor, buffer);
     });
 
-    const std::vector<RGB> colors = leafColors(layout, tree, types, style.colors);
+    const std::vector<RGB> colors = leafColors(layout, tree, types, style.colors, processors);
 
     const Shading shading = Shading::of(style.lighting);
     const auto& leaves = layout.leaves();
@@ -295,9 +331,45 @@ void paint(const TreemapLayout& layout, const FileTree& tree, const FileTypeStat
     const auto& rects = layout.cellRect();
     const auto leafCount = static_cast<int64_t>(leaves.size());
     const int64_t leafChunks = leafChunkCount(leafCount, processors);
+    if (kernel == Kernel::plain || !kernelRuns(kernel)) {
+        parallelFor(leafChunks, processors, [&](int64_t k) {
+            shadeLeaves(leaves.data(), rects.data(), surfaces.data(), colors.data(),
+                        k * leafCount / leafChunks, (k + 1) * leafCount / leafChunks, shading,
+                        style.separators, buffer);
+        });
+        return;
+    }
+
+    const bool wide = kernel == Kernel::avx512;
+    // Chunks are counted in leaves, so a leaf much bigger than a chunk's share of the picture
+    // is left for a second pass that shares its rows out.
+    const int64_t pixels = buffer.width * buffer.height;
+    const LeafPass pass{leaves.data(),   rects.data(),
+                        surfaces.data(), colors.data(),
+                        &shading,        style.separators,
+                        buffer,          std::max<int64_t>(1 << 14, pixels / (8 * processors))};
+    std::vector<std::vector<LeafBox>> big(processors > 1 ? static_cast<size_t>(leafChunks) : 0);
     parallelFor(leafChunks, processors, [&](int64_t k) {
-        shadeLeaves(leaves.data(), rects.data(), surfaces.data(), colors.data(), k * leafCount / leafChunks,
-                    (k + 1) * leafCount / leafChunks, shading, style.separators, buffer);
+        std::vector<LeafBox>* deferred = big.empty() ? nullptr : &big[static_cast<size_t>(k)];
+        (wide ? shadeLeavesAvx512 : shadeLeavesAvx2)(pass, k * leafCount / leafChunks,
+                                                     (k + 1) * leafCount / leafChunks, deferred);
+    });
+    struct Band {
+        const LeafBox* box;
+        int32_t rowBegin, rowEnd;
+    };
+    std::vector<Band> bandsOfBig;
+    for (const auto& boxes : big) {
+        for (const LeafBox& box : boxes) {
+            const int64_t width = box.x1 - box.x0;
+            const int32_t rows = static_cast<int32_t>(std::max<int64_t>(1, (1 << 13) / width));
+            for (int32_t y = box.y0; y < box.y1; y += rows)
+                bandsOfBig.push_back({&box, y, std::min(box.y1, y + rows)});
+        }
+    }
+    parallelFor(static_cast<int64_t>(bandsOfBig.size()), processors, [&](int64_t k) {
+        const Band& band = bandsOfBig[static_cast<size_t>(k)];
+        (wide ? shadeRowsAvx512 : shadeRowsAvx2)(pass, *band.box, band.rowBegin, band.rowEnd);
     });
 }
 

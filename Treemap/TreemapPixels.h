@@ -59,7 +59,7 @@ FrameColors frameColors(const RGB& frameColor, int64_t depth);
 
 // The colour of every leaf, in leaf order, dimmed where a highlighted type asks for it.
 std::vector<RGB> leafColors(const TreemapLayout& layout, const FileTree& tree,
-                            const FileTypeStatistics& types, const TreemapColors& colors);
+                            const FileTypeStatistics& types, const TreemapColors& colors, int processors = 1);
 
 // The normalised light and shading factors of a lighting, computed once per render.
 struct Shading {
@@ -74,9 +74,19 @@ void paintFrame(const TreemapLayout::Frame& frame, const RGB& frameColor, const 
 void paintLeaf(const Rect& rect, const TreemapLayout::Surface& surface, const RGB& color,
                const Shading& shading, bool separators, const Buffer& buffer);
 
-// Background, frames and shaded leaves, on `processors` threads.
+// The loops that shade leaves. Every one gives the same bytes; the vector ones run only where
+// the processor has their instructions.
+enum class Kernel : uint8_t { plain, avx2, avx512 };
+bool kernelRuns(Kernel kernel);
+Kernel fastestKernel();
+const char* kernelName(Kernel kernel);
+
+// Background, frames and shaded leaves, on `processors` threads, with the fastest kernel or
+// the one given (which must run here).
 void paint(const TreemapLayout& layout, const FileTree& tree, const FileTypeStatistics& types,
            const TreemapStyle& style, const Buffer& buffer, int processors);
+void paint(const TreemapLayout& layout, const FileTree& tree, const FileTypeStatistics& types,
+           const TreemapStyle& style, const Buffer& buffer, int processors, Kernel kernel);
 
 } // namespace TreemapPixels
 } // namespace quill

@@ -1,5 +1,6 @@
 #include "App/Model/AppModel.h"
 
+#include "App/Model/Background.h"
 #include "App/Model/CleanupRun.h"
 #include "App/Model/Settings.h"
 #include "Cleanup/ActionLog.h"
@@ -10,8 +11,6 @@
 #include "Platform/Processors.h"
 #include "Platform/VolumeCapacity.h"
 
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <chrono>
 #include <sys/resource.h>
@@ -272,28 +271,33 @@ void AppModel::startScan(const std::string& path) {
     scanning.estimate.started = QDateTime::currentDateTime();
     setPhase(std::move(scanning));
     // The volume's capacity comes from the file system, which a dead network mount can hold up.
-    QtConcurrent::run(&scanPool_, [this, root = scanner->rootPath()] {
-        return makeScanEstimate(root);
-    }).then(this, [this, scanner](ScanEstimate estimate) {
-        if (phase_.scanner != scanner || !estimate.expectedBytes) return;
-        phase_.estimate.expectedBytes = estimate.expectedBytes;
-        emit phaseChanged();
-    });
+    runThen(
+        scanPool_, this, [this, root = scanner->rootPath()] { return makeScanEstimate(root); },
+        [this, scanner] { return phase_.scanner == scanner; },
+        [this](ScanEstimate estimate) {
+            if (!estimate.expectedBytes) return;
+            phase_.estimate.expectedBytes = estimate.expectedBytes;
+            emit phaseChanged();
+        });
 
     auto makeGuard = services_.makeGuard;
     std::string home = services_.home;
-    QtConcurrent::run(&scanPool_, [scanner, makeGuard, home] {
-        ScanOutcome outcome;
-        outcome.tree = scanner->scan();
-        outcome.fileTypes = std::make_shared<const FileTypeStatistics>(outcome.tree);
-        outcome.guard = std::make_shared<const CleanupGuard>(makeGuard(home));
-        return outcome;
-    }).then(this, [this, token, scanner](ScanOutcome outcome) {
-        if (scanner_ == scanner) scanner_.reset();
-        if (scanToken_ != token) return;
-        applyScanResults(outcome.tree, std::move(outcome.fileTypes), std::move(outcome.guard));
-        evaluateKnowledge(std::move(outcome.tree), token);
-    });
+    runThen(
+        scanPool_, this,
+        [scanner, makeGuard, home] {
+            ScanOutcome outcome;
+            outcome.tree = scanner->scan();
+            outcome.fileTypes = std::make_shared<const FileTypeStatistics>(outcome.tree);
+            outcome.guard = std::make_shared<const CleanupGuard>(makeGuard(home));
+            return outcome;
+        },
+        [this, token, scanner](ScanOutcome outcome) {
+            // The scan is over whether or not its result is still wanted.
+            if (scanner_ == scanner) scanner_.reset();
+            if (scanToken_ != token) return;
+            applyScanResults(outcome.tree, std::move(outcome.fileTypes), std::move(outcome.guard));
+            evaluateKnowledge(std::move(outcome.tree), token);
+        });
 }
 
 void AppModel::stopScan() {
@@ -365,26 +369,29 @@ void AppModel::evaluateKnowledge(FileTree tree, QUuid token) {
     const std::string home = services_.home;
     auto tools = tools_;
     auto shared = std::make_shared<const FileTree>(std::move(tree));
-    QtConcurrent::run(&utilityPool_, [shared, minimumSize, hiddenAtStart, home, tools] {
-        lowerThisThreadsPriority();
-        const std::vector<Rule>& rules = loadedRules();
-        try {
-            KnowledgeEnvironment environment(home, std::nullopt, std::chrono::system_clock::now(),
-                                             std::make_shared<ProcessRunner>(15.0, tools));
-            return std::make_shared<const KnowledgeReport>(
-                KnowledgeBase::analyze(*shared, rules, environment, minimumSize, hiddenAtStart));
-        } catch (const std::exception&) {
-            return std::make_shared<const KnowledgeReport>(KnowledgeReport::empty());
-        }
-    }).then(this, [this, token, shared, hiddenAtStart](std::shared_ptr<const KnowledgeReport> report) {
-        if (scanToken_ != token) return;
-        HiddenSuggestions hiddenNow = hidden_.suggestions();
-        if (hiddenNow == hiddenAtStart) {
-            setKnowledge(std::move(report));
-        } else {
-            setKnowledge(std::make_shared<const KnowledgeReport>(report->regrouped(hiddenNow, *shared)));
-        }
-    });
+    runThen(
+        utilityPool_, this,
+        [shared, minimumSize, hiddenAtStart, home, tools] {
+            lowerThisThreadsPriority();
+            const std::vector<Rule>& rules = loadedRules();
+            try {
+                KnowledgeEnvironment environment(home, std::nullopt, std::chrono::system_clock::now(),
+                                                 std::make_shared<ProcessRunner>(15.0, tools));
+                return std::make_shared<const KnowledgeReport>(
+                    KnowledgeBase::analyze(*shared, rules, environment, minimumSize, hiddenAtStart));
+            } catch (const std::exception&) {
+                return std::make_shared<const KnowledgeReport>(KnowledgeReport::empty());
+            }
+        },
+        [this, token] { return scanToken_ == token; },
+        [this, shared, hiddenAtStart](std::shared_ptr<const KnowledgeReport> report) {
+            HiddenSuggestions hiddenNow = hidden_.suggestions();
+            if (hiddenNow == hiddenAtStart) {
+                setKnowledge(std::move(report));
+            } else {
+                setKnowledge(std::make_shared<const KnowledgeReport>(report->regrouped(hiddenNow, *shared)));
+            }
+        });
 }
 
 void AppModel::refreshKnowledge() {
@@ -705,14 +712,14 @@ void AppModel::applyRemovalResults(const std::vector<CleanupResult>& results, in
 
 void AppModel::startRecount(QUuid token) {
     auto tree = std::make_shared<const FileTree>(*tree_);
-    QtConcurrent::run(&scanPool_, [tree] {
-        return std::make_shared<const FileTypeStatistics>(*tree);
-    }).then(this, [this, token, tree](std::shared_ptr<const FileTypeStatistics> fileTypes) {
-        if (scanToken_ != token) return;
-        fileTypes_ = std::move(fileTypes);
-        emit fileTypesChanged();
-        evaluateKnowledge(*tree, token);
-    });
+    runThen(
+        scanPool_, this, [tree] { return std::make_shared<const FileTypeStatistics>(*tree); },
+        [this, token] { return scanToken_ == token; },
+        [this, token, tree](std::shared_ptr<const FileTypeStatistics> fileTypes) {
+            fileTypes_ = std::move(fileTypes);
+            emit fileTypesChanged();
+            evaluateKnowledge(*tree, token);
+        });
 }
 
 } // namespace quill

@@ -91,6 +91,8 @@ bool CleanupRun::start(std::vector<CleanupItem> items) {
             for (CleanupResult& result : cleaner.remove({item}, {}, cancel))
                 results.push_back(std::move(result));
         }
+        // The Trash's folder sizes, once for the whole run.
+        cleaner.finish();
         QMetaObject::invokeMethod(
             this,
             [self, results = std::move(results), scanID]() mutable {

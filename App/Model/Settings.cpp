@@ -1,8 +1,11 @@
 #include "App/Model/Settings.h"
 
+#include "Platform/RegularFile.h"
+
 #include <QCborMap>
 #include <QCborValue>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QStandardPaths>
@@ -55,7 +58,14 @@ Store& store() {
 
 QSettings& appSettings() {
     Store& s = store();
-    if (!s.settings) s.settings = std::make_unique<QSettings>(s.path, cborFormat());
+    if (!s.settings) {
+        // QSettings opens the file itself, and would wait on a FIFO there for ever: anything
+        // but a regular file counts as no settings, kept in memory and never written over it.
+        if (isRegularFileOrMissing(QFile::encodeName(s.path).constData()))
+            s.settings = std::make_unique<QSettings>(s.path, cborFormat());
+        else
+            s.settings = std::make_unique<QSettings>(QString(), cborFormat());
+    }
     return *s.settings;
 }
 

@@ -2,7 +2,7 @@
 
 #include "App/Model/Settings.h"
 #include "App/Settings/InterfaceLanguage.h"
-#include "App/Shell/Updates.h"
+#include "App/Updates/Updates.h"
 #include "App/Widgets/Appearance.h"
 #include "App/Widgets/Icons.h"
 #include "App/Widgets/Support.h"

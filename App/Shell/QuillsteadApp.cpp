@@ -12,7 +12,7 @@
 #include "App/Shell/UpdateCheckWindow.h"
 #include "App/Shell/UpdateOfferWindow.h"
 #include "App/Shell/UpdatePermissionDialog.h"
-#include "App/Shell/Updates.h"
+#include "App/Updates/Updates.h"
 #include "App/Widgets/Appearance.h"
 #include "App/Widgets/WindowFit.h"
 

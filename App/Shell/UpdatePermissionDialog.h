@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/Shell/Updates.h"
+#include "App/Updates/Updates.h"
 
 #include <QDialog>
 

@@ -1,6 +1,7 @@
 #include "App/Widgets/Appearance.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -15,6 +16,30 @@ std::optional<QPalette>& platformPalette() {
     static std::optional<QPalette> palette;
     return palette;
 }
+
+// Calls a restyle callback on each palette change of the object it is installed on.
+class PaletteFollower : public QObject {
+  public:
+    PaletteFollower(QWidget* widget, std::function<void()> restyle)
+        : QObject(widget), restyle_(std::move(restyle)) {}
+
+    void run() {
+        if (running_) return;
+        running_ = true;
+        restyle_();
+        running_ = false;
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::PaletteChange) run();
+        return false;
+    }
+
+  private:
+    std::function<void()> restyle_;
+    bool running_ = false;
+};
 
 void setAll(QPalette& p, QPalette::ColorRole role, const QColor& color) {
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
@@ -164,6 +189,32 @@ void setTextColor(QWidget* widget, const QColor& color) {
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(role, color);
     widget->setPalette(palette);
+}
+
+void followPalette(QWidget* widget, std::function<void()> restyle) {
+    auto* follower = new PaletteFollower(widget, std::move(restyle));
+    widget->installEventFilter(follower);
+    follower->run();
+}
+
+QPalette inheritedPalette(const QWidget* widget) {
+    if (const QWidget* parent = widget->parentWidget(); parent && !widget->isWindow())
+        return parent->palette();
+    return QApplication::palette(widget);
+}
+
+void setTextColor(QWidget* widget, std::function<QColor(const QPalette&)> color) {
+    followPalette(widget, [widget, color = std::move(color)] {
+        setTextColor(widget, color(inheritedPalette(widget)));
+    });
+}
+
+void setTextColor(QWidget* widget, Foreground level) {
+    setTextColor(widget, [level](const QPalette& palette) { return foregroundColor(level, palette); });
+}
+
+void setTextColor(QWidget* widget, NamedColor color) {
+    setTextColor(widget, [color](const QPalette& palette) { return namedColor(color, palette); });
 }
 
 } // namespace quill

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QPalette>
+#include <functional>
 
 class QWidget;
 
@@ -45,7 +46,24 @@ enum class Foreground { primary, secondary, tertiary, quaternary };
 QColor foregroundColor(Foreground level, const QPalette& palette);
 QColor foregroundColor(Foreground level);
 
-// Draws a widget's text in a colour (alpha included) and keeps it through palette changes.
+// Draws a widget's text in a fixed colour (alpha included). A colour derived from the palette
+// set this way goes stale on an appearance switch: set it inside a followPalette callback, or use
+// one of the overloads below.
 void setTextColor(QWidget* widget, const QColor& color);
+
+// Runs `restyle` now and again whenever the widget's palette changes (an appearance switch, a new
+// parent), so views that build colours into child widgets, icons or pixmaps take the new palette at
+// once. Palette changes that `restyle` makes to the widget itself do not call it again. The
+// callback lives as long as the widget.
+void followPalette(QWidget* widget, std::function<void()> restyle);
+
+// The palette a widget would have without colours of its own: its parent's, or the application's
+// for a window. Colours derived from it stay right however often they are set.
+QPalette inheritedPalette(const QWidget* widget);
+
+// Text colours that follow the palette: derived again from the inherited palette on every change.
+void setTextColor(QWidget* widget, std::function<QColor(const QPalette&)> color);
+void setTextColor(QWidget* widget, Foreground level);
+void setTextColor(QWidget* widget, NamedColor color);
 
 } // namespace quill

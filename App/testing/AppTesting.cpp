@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <cmath>
 
 namespace quill::testing {
 
@@ -33,6 +35,25 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
         QThread::msleep(1);
     }
     return true;
+}
+
+namespace {
+
+double relativeLuminance(double r, double g, double b) {
+    auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+} // namespace
+
+double contrastRatio(const QColor& text, const QColor& background) {
+    const double a = text.alphaF();
+    auto over = [a](double fg, double bg) { return fg * a + bg * (1 - a); };
+    const double fg =
+        relativeLuminance(over(text.redF(), background.redF()), over(text.greenF(), background.greenF()),
+                          over(text.blueF(), background.blueF()));
+    const double bg = relativeLuminance(background.redF(), background.greenF(), background.blueF());
+    return (std::max(fg, bg) + 0.05) / (std::min(fg, bg) + 0.05);
 }
 
 } // namespace quill::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -16,5 +17,8 @@ void resetSettings();
 // Runs the event loop until `done` holds or the time is up; the result of `done`.
 bool waitUntil(const std::function<bool()>& done,
                std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// The contrast ratio (1 to 21) of text in `text`, alpha included, drawn over an opaque background.
+double contrastRatio(const QColor& text, const QColor& background);
 
 } // namespace quill::testing

@@ -25,6 +25,7 @@ static const char* const runtimeTexts[] = {
     QT_TRANSLATE_NOOP("Cleanup", "The folder changed while the system asked for the password, so nothing was deleted. Scan again."),
     QT_TRANSLATE_NOOP("Cleanup", "The whole disk."),
     QT_TRANSLATE_NOOP("Cleanup", "This is the scanned folder itself. Scan the folder above it to remove it."),
+    QT_TRANSLATE_NOOP("Cleanup", "This volume's Trash folder belongs to someone else."),
     QT_TRANSLATE_NOOP("FormatBytes", "%@ GB"),
     QT_TRANSLATE_NOOP("FormatBytes", "%@ MB"),
     QT_TRANSLATE_NOOP("FormatBytes", "%@ PB"),

@@ -79,6 +79,10 @@
         <source>This is the scanned folder itself. Scan the folder above it to remove it.</source>
         <translation>Das ist der gescannte Ordner selbst. Scannen Sie den übergeordneten Ordner, um ihn zu entfernen.</translation>
     </message>
+    <message>
+        <source>This volume&apos;s Trash folder belongs to someone else.</source>
+        <translation>Der Papierkorb-Ordner dieses Datenträgers gehört jemand anderem.</translation>
+    </message>
 </context>
 <context>
     <name>FormatBytes</name>

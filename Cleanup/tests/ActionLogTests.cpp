@@ -152,3 +152,27 @@ TEST(ActionLog, WritesALineWholeOrNotAtAll) {
     log.recordCommand("third", 0, false);
     EXPECT_EQ(lines(quill::testing::readFile(log.path())).size(), 2u);
 }
+
+TEST(ActionLog, AFifoAtTheLogsPlaceNeverHoldsTheCaller) {
+    TempDir temp;
+    const std::string path = temp / "Cleanup.log";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    ActionLog log(path);
+    // Without a reader the open itself would wait; with one, the line would go into the pipe.
+    quill::testing::ChildReport alone = quill::testing::runWithDeadline(5, [&]() -> std::string {
+        log.recordCommand("true", 0, false);
+        return {};
+    });
+    EXPECT_EQ(alone.message, "");
+
+    int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    quill::testing::ChildReport withReader = quill::testing::runWithDeadline(5, [&]() -> std::string {
+        log.recordCommand("true", 0, false);
+        return {};
+    });
+    EXPECT_EQ(withReader.message, "");
+    char byte;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "the line went into the FIFO";
+    ::close(reader);
+}

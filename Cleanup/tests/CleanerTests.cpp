@@ -1,6 +1,8 @@
 #include "Cleanup/Cleaner.h"
+#include "Cleanup/TreeRemoval.h"
 #include "TestSupport.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace quill;
@@ -335,6 +337,87 @@ TEST(Cleaner, RefusesAFolderThatHoldsAMountBeforeActing) {
         if (!exists(t / "work/item/a") || readFile(t / "work/item/stick/photo.jpg") != "p")
             return "something of the item went";
         ::umount2((t / "work/item/stick").c_str(), MNT_DETACH);
+        return {};
+    });
+    if (report.skipped) GTEST_SKIP() << report.message;
+    EXPECT_EQ(report.message, "");
+}
+
+TEST(Cleaner, RemovesItemsWhosePathIsLongerThanTheKernelTakesWhole) {
+    Bench bench;
+    const TempDir& t = bench.temp;
+    ::mkdir((t / "work").c_str(), 0755);
+    // 30 levels of 255-byte names: about 7,700 bytes, far past PATH_MAX.
+    const std::string deep = makeDeepFolders(t / "work", 30);
+    ASSERT_GT(deep.size(), 7000u);
+    const std::string parent = splitLastComponent(deep).first;
+    for (const char* name : {"trash.bin", "delete.bin"}) {
+        ItemFolder opened;
+        ASSERT_FALSE(openItemFolder(deep + "/x", opened));
+        ::close(::openat(opened.fd.get(), name, O_WRONLY | O_CREAT, 0644));
+    }
+    Cleaner cleaner = bench.cleaner();
+    EXPECT_EQ(cleaner.removeItem(item(deep + "/trash.bin", Safety::safe, RemovalMethod::trash)),
+              CleanupOutcome::trashed());
+    EXPECT_EQ(cleaner.removeItem(item(deep + "/delete.bin", Safety::safe, RemovalMethod::delete_)),
+              CleanupOutcome::deleted());
+    EXPECT_EQ(cleaner.removeItem(item(deep + "/missing", Safety::safe, RemovalMethod::trash)),
+              CleanupOutcome::failed(goneText));
+    EXPECT_EQ(resolvedItemPath(deep + "/trash.bin"), deep + "/trash.bin");
+    EXPECT_EQ(cleaner.removeItem(item(deep, Safety::safe, RemovalMethod::trash)), CleanupOutcome::trashed());
+    EXPECT_EQ(cleaner.removeItem(item(parent, Safety::safe, RemovalMethod::delete_)),
+              CleanupOutcome::deleted());
+    cleaner.finish();
+    EXPECT_TRUE(exists(t / "data/Trash/files/trash.bin"));
+    EXPECT_NE(readFile(t / "data/Trash/directorysizes").find(deep.substr(deep.rfind('/') + 1, 200)),
+              std::string::npos);
+    // What is left of the chain goes by descriptors too, which the folder's own clean-up lacks.
+    EXPECT_FALSE(removeTree(t / "work"));
+    EXPECT_FALSE(removeTree(t / "data/Trash/files"));
+}
+
+TEST(Cleaner, AVolumeTrashFolderOfSomeoneElseIsRefusedWithoutAnAdministratorRetry) {
+    Bench bench;
+    const TempDir& t = bench.temp;
+    ::chmod(t.path().c_str(), 0755);
+    const std::string own = ".Trash-" + std::to_string(::getuid());
+    struct Case {
+        const char* name;
+        std::function<std::string()> makeTrash; // in the volume, as another user or as a link
+    };
+    ChildReport report = runInChild(ChildSetup::mountNamespace, [&]() -> std::string {
+        ::mkdir((t / "volume").c_str(), 0755);
+        if (!mountTmpfs(t / "volume", "size=4m,mode=1777")) return "cannot mount a tmpfs";
+        const Case cases[] = {
+            {"another user's folder",
+             [&] {
+                 ChildReport other = runInChild(ChildSetup::unprivileged, [&]() -> std::string {
+                     if (::getuid() == 0) return "no second user here";
+                     return ::mkdir((t / ("volume/" + own)).c_str(), 0700) == 0 ? std::string() : "cannot make it";
+                 });
+                 return other.skipped ? "skip" : other.message;
+             }},
+            {"a link",
+             [&] {
+                 ::mkdir((t / "volume/elsewhere").c_str(), 0700);
+                 return ::symlink("elsewhere", (t / ("volume/" + own)).c_str()) == 0 ? std::string() : "cannot link";
+             }},
+        };
+        const std::string foreign = "This volume's Trash folder belongs to someone else.";
+        for (const Case& c : cases) {
+            if (std::string made = c.makeTrash(); !made.empty()) {
+                if (made == "skip") continue;
+                return std::string(c.name) + ": " + made;
+            }
+            writeFile(t / "volume/item.bin", "x");
+            CleanupOutcome outcome =
+                bench.cleaner().removeItem(item(t / "volume/item.bin", Safety::safe, RemovalMethod::trash));
+            if (outcome != CleanupOutcome::failed(foreign))
+                return std::string(c.name) + ": " + (outcome.isRemoved() ? "removed" : outcome.reason());
+            if (!exists(t / "volume/item.bin")) return std::string(c.name) + ": the item went";
+            ::unlink((t / ("volume/" + own)).c_str());
+            ::rmdir((t / ("volume/" + own)).c_str());
+        }
         return {};
     });
     if (report.skipped) GTEST_SKIP() << report.message;

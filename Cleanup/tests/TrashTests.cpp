@@ -1,8 +1,10 @@
 #include "Cleanup/Trash.h"
 #include "TestSupport.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <regex>
+#include <thread>
 
 using namespace quill;
 using namespace quill::testing;
@@ -177,4 +179,89 @@ TEST(Trash, RecordsAbsolutePathsAndTheSizesOfTrashedFolders) {
         << sizes;
     EXPECT_NE(sizes.find(" my%20dir.2\n"), std::string::npos) << sizes;
     EXPECT_EQ(std::count(sizes.begin(), sizes.end(), '\n'), 2);
+}
+
+TEST(Trash, FolderSizesOfOneRunAreWrittenTogetherKeepingTheOthers) {
+    TempDir temp;
+    Trash trash(temp / "data/Trash", ::getuid());
+    writeFile(temp / "data/Trash/directorysizes", "4096 1700000000 older\n8192 1700000001 same\n12 13 tail");
+    // Temporary files of writers of ours that were killed; a name of another program stays.
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    for (pid_t pid : {gone, ::getpid()})
+        writeFile(temp / "data/Trash/directorysizes." + std::to_string(pid) + ".tmp", "left over");
+    writeFile(temp / "data/Trash/directorysizes.other.tmp", "not ours");
+
+    TrashSizes sizes;
+    for (std::string name : {"same", "new", "file"}) {
+        if (name == "file")
+            writeFile(temp / "work/file", "f");
+        else
+            writeFile(temp / ("work/" + name + "/inside"), "x");
+        ASSERT_FALSE(trash.moveToTrash(temp / ("work/" + name), nullptr, &sizes));
+    }
+    EXPECT_EQ(readFile(temp / "data/Trash/directorysizes").find(" new\n"), std::string::npos)
+        << "written before the run ended";
+    EXPECT_FALSE(sizes.empty());
+    sizes.write();
+    EXPECT_TRUE(sizes.empty());
+
+    std::string text = readFile(temp / "data/Trash/directorysizes");
+    EXPECT_TRUE(text.starts_with("4096 1700000000 older\n12 13 tail\n")) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text; // one line each, none for the file
+    EXPECT_NE(text.find(" same\n"), std::string::npos);
+    EXPECT_EQ(text.find("8192 1700000001 same"), std::string::npos) << "the older line of a name stays";
+    for (pid_t pid : {gone, ::getpid()})
+        EXPECT_FALSE(exists(temp / "data/Trash/directorysizes." + std::to_string(pid) + ".tmp"));
+    EXPECT_TRUE(exists(temp / "data/Trash/directorysizes.other.tmp"));
+}
+
+TEST(Trash, ConcurrentTrashingsKeepEveryFolderSize) {
+    TempDir temp;
+    constexpr int count = 40;
+    for (int i = 0; i < count; ++i)
+        writeFile(temp / "work/folder" + std::to_string(i) + "/inside", "x");
+    // A cache of some size, so that the rewrites overlap.
+    std::string old;
+    for (int i = 0; i < 20000; ++i)
+        old += "4096 1700000000 old" + std::to_string(i) + "\n";
+    writeFile(temp / "data/Trash/directorysizes", old);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int i = 0; i < count; ++i)
+        threads.emplace_back([&, i] {
+            Trash trash(temp / "data/Trash", ::getuid()); // as separate programs would
+            ++ready;
+            while (ready.load() < count)
+                std::this_thread::yield();
+            if (trash.moveToTrash(temp / "work/folder" + std::to_string(i))) ++failures;
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    std::string text = readFile(temp / "data/Trash/directorysizes");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), count + 20000);
+    for (int i = 0; i < count; ++i)
+        EXPECT_NE(text.find(" folder" + std::to_string(i) + "\n"), std::string::npos) << i;
+}
+
+TEST(Trash, AFifoAsTheSizeCacheCountsAsNoCache) {
+    TempDir temp;
+    writeFile(temp / "work/folder/inside", "x");
+    ::mkdir((temp / "data").c_str(), 0700);
+    ::mkdir((temp / "data/Trash").c_str(), 0700);
+    ASSERT_EQ(::mkfifo((temp / "data/Trash/directorysizes").c_str(), 0600), 0);
+    ChildReport report = runWithDeadline(5, [&]() -> std::string {
+        Trash trash(temp / "data/Trash", ::getuid());
+        if (auto error = trash.moveToTrash(temp / "work/folder")) return error.message();
+        return {};
+    });
+    EXPECT_EQ(report.message, "");
+    struct stat info {};
+    ASSERT_EQ(::lstat((temp / "data/Trash/directorysizes").c_str(), &info), 0);
+    ASSERT_TRUE(S_ISREG(info.st_mode)); // else reading it here would wait
+    std::string text = readFile(temp / "data/Trash/directorysizes");
+    EXPECT_NE(text.find(" folder\n"), std::string::npos) << text;
 }

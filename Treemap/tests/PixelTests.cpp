@@ -384,5 +384,41 @@ TEST(Renderer, SmallFixtureImagesArePinned) {
     EXPECT_TRUE(small > 0 && narrow > 0 && wide > 0) << small << " " << narrow << " " << wide;
 }
 
+TEST(Pixels, VectorKernelsPaintTheBytesOfThePlainOne) {
+    struct Named {
+        const char* name;
+        FileTree tree;
+    };
+    const Named trees[] = {{"bushy", testing::bushyTree(60'000, 3)},
+                           {"flat", testing::flatTree(200, 150)},
+                           {"chain", testing::folderChain(3000, 1 << 20)},
+                           {"huge leaf", testing::hugeLeafTree(20'000)}};
+    const std::pair<Parameters, TreemapStyle> looks[] = {{Parameters(), TreemapStyle::classic()},
+                                                         {Parameters::framed(2), TreemapStyle::framed(2)}};
+    int compared = 0;
+    for (const Named& named : trees) {
+        const FileTypeStatistics types = typesByLastLetter(named.tree);
+        for (const auto& [parameters, style] : looks) {
+            for (const Size size : {Size{1021, 637}, Size{96, 61}}) {
+                const TreemapLayout layout(named.tree, 0, parameters, size);
+                Canvas plain(static_cast<int64_t>(size.width), static_cast<int64_t>(size.height));
+                paint(layout, named.tree, types, style, plain.buffer(), 1, Kernel::plain);
+                for (Kernel kernel : {Kernel::avx2, Kernel::avx512}) {
+                    if (!kernelRuns(kernel)) continue;
+                    for (int threads : {1, 5}) {
+                        Canvas vector(plain.width, plain.height);
+                        paint(layout, named.tree, types, style, vector.buffer(), threads, kernel);
+                        ASSERT_TRUE(vector.guardIntact());
+                        EXPECT_TRUE(vector.bytes == plain.bytes) << named.name << " " << kernelName(kernel)
+                                                                 << " " << size.width << " on " << threads;
+                        ++compared;
+                    }
+                }
+            }
+        }
+    }
+    if (compared == 0) GTEST_SKIP() << "no vector kernel runs on this processor";
+}
+
 } // namespace
 } // namespace quill

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 
 using namespace quill;
 
@@ -65,12 +64,14 @@ int main(int argc, char** argv) {
                     CleanupGuard(home),
                     ActionLog(ActionLog::defaultPath(home, std::getenv("XDG_STATE_HOME"))));
 
-    struct stat info {};
-    uint64_t size = ::lstat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_blocks) * 512 : 0;
+    // Every file system access is the engine's: an lstat here would hang on a dead mount
+    // before the engine could answer. The size is not known, so the log line says 0 bytes.
+    const uint64_t size = 0;
     RemovalMethod method = remove ? RemovalMethod::delete_ : RemovalMethod::trash;
     std::optional<Safety> safety = remove ? std::optional(Safety::regenerates) : std::nullopt;
     CleanupItem item{0, path, splitLastComponent(path).second, size, safety, method};
     CleanupResult result = cleaner.remove({item}, {}).front();
+    cleaner.finish();
 
     const bool guarded =
         cleaner.guardrail().reason(path).has_value() ||

@@ -2,8 +2,11 @@
 #include "App/Model/Settings.h"
 #include "App/Model/tests/ModelFixture.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quill {
 namespace {
@@ -143,6 +146,29 @@ TEST(AppModelSettings, WritesOfTheTwoRecommendationSettings) {
     model.setMinimumRecommendationSize(1);
     EXPECT_EQ(storedUnsigned("minimumRecommendationSize"), 1u);
     EXPECT_EQ(sizeSpy.count(), 1);
+}
+
+TEST(AppModelSettings, AnythingButARegularFileAtTheSettingsPlaceCountsAsNoSettings) {
+    TempDir folder;
+    const QString fifo = QString::fromStdString(folder / "Quillstead.settings");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // QSettings would wait in its open for a writer that never comes.
+    ChildReport report = runInChild(ChildSetup::plain, [&]() -> std::string {
+        ::alarm(5);
+        useSettingsFile(fifo);
+        if (appSettings().contains("appearance") || storedAppearance() != AppAppearance::system)
+            return "read something";
+        appSettings().setValue("appearance", QString("dark"));
+        appSettings().sync();
+        if (storedText("appearance") != QString("dark")) return "the value is not kept for the run";
+        useSettingsFile(fifo);
+        return {};
+    });
+    EXPECT_EQ(report.message, "");
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "written over";
+    resetSettings();
 }
 
 } // namespace

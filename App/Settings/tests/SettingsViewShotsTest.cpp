@@ -3,7 +3,7 @@
 #include "App/Model/Settings.h"
 #include "App/Model/tests/ModelFixture.h"
 #include "App/Settings/SettingsView.h"
-#include "App/Shell/Updates.h"
+#include "App/Updates/Updates.h"
 #include "App/Widgets/Appearance.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "App/Shell/Updates.h"
+#include "App/Updates/Updates.h"
 
 #include "App/Model/Desktop.h"
 #include "App/Model/Settings.h"
