@@ -38,9 +38,7 @@ QLabel* note(const QString& text) {
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.92);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, foregroundColor(Foreground::secondary, palette));
-    label->setPalette(palette);
+    setTextColor(label, Foreground::secondary);
     return label;
 }
 
@@ -185,10 +183,10 @@ QWidget* SettingsView::makeGeneral() {
     addSpacing(form);
     access_ = plainLabel(QString());
     access_->setObjectName("folderAccess");
+    followPalette(access_, [this] { updateAccessRow(); });
     form->addRow(plainLabel(tr("Folder access:")), access_);
     form->addRow(QString(), note(tr("Quillstead reads what your user may read; folders your user cannot open "
                                     "are left out of scans. Run it as root to read everything.")));
-    updateAccessRow();
     return page;
 }
 
@@ -220,11 +218,9 @@ void SettingsView::fitHeight() {
 void SettingsView::updateAccessRow() {
     if (!access_) return;
     bool granted = model_->hasFullDiskAccess();
-    QColor color = namedColor(granted ? NamedColor::green : NamedColor::orange);
     access_->setText(granted ? tr("Every folder (running as root)") : tr("What your user may read"));
-    QPalette palette = access_->palette();
-    palette.setColor(QPalette::WindowText, color);
-    access_->setPalette(palette);
+    setTextColor(access_,
+                 namedColor(granted ? NamedColor::green : NamedColor::orange, inheritedPalette(access_)));
 }
 
 QWidget* SettingsView::makeRecommendations() {

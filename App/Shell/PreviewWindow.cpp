@@ -14,7 +14,6 @@
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QShortcut>
 #include <QStackedLayout>
 #include <QStringDecoder>
 #include <QVBoxLayout>
@@ -81,12 +80,8 @@ PreviewContent previewContent(const std::string& path, const FilePreview& previe
 
 PreviewWindow::PreviewWindow(AppModel* model, QWidget* parent) : QWidget(parent, Qt::Window), model_(model) {
     resizeWithinScreen(this, QSize(640, 480));
-    // Space closes it again, as it opened it; Escape and Ctrl+W as any window beside the main one.
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
-        auto* shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
-    }
+    // Space closes it again, as it opened it.
+    closeOnKeys(this, {QKeySequence(Qt::Key_Space)});
     pages_ = new QStackedLayout(this);
     image_ = new QLabel(this);
     image_->setAlignment(Qt::AlignCenter);

@@ -23,7 +23,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -54,14 +53,6 @@ class ShellWindow : public QMainWindow {
     }
 };
 
-// Escape and Ctrl+W close the windows beside the main one, as everywhere on the desktop.
-void addCloseKeys(QWidget* window) {
-    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
-        auto* shortcut = new QShortcut(keys, window);
-        QObject::connect(shortcut, &QShortcut::activated, window, &QWidget::close);
-    }
-}
-
 QWidget* makeToolWindow(QWidget* content, const QString& title, QSize size, QWidget* parent) {
     auto* window = new QWidget(parent, Qt::Window);
     window->setWindowTitle(title);
@@ -71,7 +62,7 @@ QWidget* makeToolWindow(QWidget* content, const QString& title, QSize size, QWid
     layout->addWidget(content);
     window->setMinimumSize(content->minimumSizeHint());
     resizeWithinScreen(window, size.expandedTo(content->minimumSizeHint()));
-    addCloseKeys(window);
+    closeOnKeys(window);
     return window;
 }
 
@@ -97,7 +88,7 @@ QWidget* makeSettingsWindow(SettingsView* view, const QString& title, QWidget* p
     };
     QObject::connect(view, &SettingsView::wishedSizeChanged, window, fit);
     fit();
-    addCloseKeys(window);
+    closeOnKeys(window);
     return window;
 }
 

@@ -2,7 +2,7 @@
 
 #include "App/Model/AppModel.h"
 #include "App/Shell/StartView.h"
-#include "App/Shell/Updates.h"
+#include "App/Updates/Updates.h"
 
 #include <QMainWindow>
 #include <QObject>

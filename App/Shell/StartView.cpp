@@ -56,8 +56,10 @@ StartView::StartView(AppModel* model, VolumeSource volumes, QWidget* parent)
     auto* heading = new QVBoxLayout();
     heading->setSpacing(6);
     auto* symbol = new QLabel(this);
-    symbol->setPixmap(
-        symbolIcon("square.grid.3x3.square", palette().color(QPalette::Highlight)).pixmap(44, 44));
+    followPalette(symbol, [symbol] {
+        symbol->setPixmap(symbolIcon("square.grid.3x3.square", symbol->palette().color(QPalette::Highlight))
+                              .pixmap(44, 44));
+    });
     heading->addWidget(symbol, 0, Qt::AlignHCenter);
     QLabel* title = plainLabel(tr("What should Quillstead look at?"), this);
     QFont titleFont = title->font();
@@ -119,12 +121,13 @@ StartView::StartView(AppModel* model, VolumeSource volumes, QWidget* parent)
     outer->addStretch(1);
 
     connect(model_, &AppModel::hasFullDiskAccessChanged, this, &StartView::updateAccessLine);
-    updateAccessLine();
+    // The shield's colour is drawn into its pixmap: drawn again in a new look.
+    followPalette(accessIcon_, [this] { updateAccessLine(); });
 }
 
 void StartView::updateAccessLine() {
     const bool granted = model_->hasFullDiskAccess();
-    const QColor color = namedColor(granted ? NamedColor::green : NamedColor::orange, palette());
+    const QColor color = namedColor(granted ? NamedColor::green : NamedColor::orange, accessIcon_->palette());
     accessIcon_->setPixmap(
         symbolIcon(granted ? "checkmark.shield.fill" : "exclamationmark.shield.fill", color).pixmap(16, 16));
     // Nothing on Linux grants more access: the line says what a scan will read, and how to read more.

@@ -1,7 +1,7 @@
 #include "App/Shell/UpdateCheckWindow.h"
 
 #include "App/Shell/UpdateOfferWindow.h"
-#include "App/Shell/Updates.h"
+#include "App/Updates/Updates.h"
 #include "App/Widgets/Gauges.h"
 
 #include <QHBoxLayout>

@@ -80,12 +80,6 @@ QLabel* textLabel(const QString& text, QWidget* parent, bool secondary = false) 
     return label;
 }
 
-QLabel* symbolLabel(const QString& symbol, const QColor& color, int size, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setPixmap(symbolIcon(symbol, color).pixmap(size, size));
-    return label;
-}
-
 } // namespace
 
 WelcomeView::WelcomeView(AppModel* model, WelcomePurpose purpose, QWidget* parent)
@@ -148,7 +142,11 @@ WelcomeView::WelcomeView(AppModel* model, WelcomePurpose purpose, QWidget* paren
     for (const Promise& promise : promises) {
         auto* row = new QHBoxLayout();
         row->setSpacing(12);
-        QLabel* symbol = symbolLabel(promise.symbol, palette().color(QPalette::Highlight), 22, this);
+        QLabel* symbol = new QLabel(this);
+        const QString name = QString::fromLatin1(promise.symbol);
+        followPalette(symbol, [symbol, name] {
+            symbol->setPixmap(symbolIcon(name, symbol->palette().color(QPalette::Highlight)).pixmap(22, 22));
+        });
         symbol->setFixedWidth(28);
         symbol->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         row->addWidget(symbol, 0, Qt::AlignTop);
@@ -211,9 +209,15 @@ void WelcomeView::rebuild() {
     bold.setBold(true);
     heading->setFont(bold);
     statusRow->addWidget(heading);
-    const QColor statusColor = namedColor(access ? NamedColor::green : NamedColor::orange, palette());
-    statusRow->addWidget(symbolLabel(access ? "checkmark.circle.fill" : "exclamationmark.circle.fill",
-                                     statusColor, 16, access_));
+    auto* statusIcon = new QLabel(access_);
+    followPalette(statusIcon, [statusIcon, access] {
+        const QColor color =
+            namedColor(access ? NamedColor::green : NamedColor::orange, statusIcon->palette());
+        statusIcon->setPixmap(
+            symbolIcon(access ? "checkmark.circle.fill" : "exclamationmark.circle.fill", color)
+                .pixmap(16, 16));
+    });
+    statusRow->addWidget(statusIcon);
     QLabel* status = textLabel(access ? tr("Every folder") : tr("What your user may read"), access_);
     status->setObjectName("accessStatus");
     status->setWordWrap(false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
 #include <QRect>
 #include <QSize>
 
@@ -20,5 +22,9 @@ void resizeWithinScreen(QWidget* window, QSize wished);
 
 // Centres a window on its parent window's frame, kept within the parent's screen.
 void centreOnParent(QWidget* window);
+
+// Escape and Ctrl+W close a window beside the main one, as everywhere on the desktop; `more`
+// adds keys of its own.
+void closeOnKeys(QWidget* window, const QList<QKeySequence>& more = {});
 
 } // namespace quill

@@ -3,6 +3,7 @@
 #include "App/Model/Settings.h"
 #include "App/Model/tests/ModelFixture.h"
 #include "App/Settings/SettingsView.h"
+#include "App/Shell/AboutPanel.h"
 #include "App/Shell/AppMenus.h"
 #include "App/Shell/ContentView.h"
 #include "App/Shell/PreviewWindow.h"
@@ -12,7 +13,9 @@
 #include "App/Shell/UpdateCheckWindow.h"
 #include "App/Shell/UpdatePermissionDialog.h"
 #include "App/Shell/WelcomeView.h"
+#include "App/Widgets/Appearance.h"
 #include "App/Widgets/Gauges.h"
+#include "App/Widgets/Icons.h"
 #include "App/Widgets/WindowFit.h"
 
 #include <QAbstractButton>
@@ -34,6 +37,7 @@ namespace quill {
 namespace {
 
 using namespace quill::testing;
+using quill::testing::contrastRatio;
 using Kind = AppModel::Phase::Kind;
 
 class DesktopProgram : public ::testing::Test {
@@ -400,6 +404,79 @@ TEST_F(DesktopProgram, AHandOffTheDesktopCannotTakeSaysSo) {
     auto* box = app.mainWindow()->findChild<QMessageBox*>("handOffFailed");
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->text().startsWith("The folder "));
+    app.model()->shutdown();
+}
+
+// A switch of look repaints every window of the shell with the new palette at once: no text, tag
+// or icon keeps a colour of the old one.
+TEST_F(DesktopProgram, EveryWindowTakesANewLookAtOnce) {
+    applyAppearance(AppAppearance::light);
+    appSettings().setValue("didCompleteWelcome", false);
+    QuillsteadApp::Options o = options();
+    o.volumes = [] {
+        return std::vector<StartVolume>{{"/", "File System", 1000, 400, false, false},
+                                        {"/media/image", "Installer", 1000, 10, true, true}};
+    };
+    QuillsteadApp app(std::move(o));
+    app.show();
+    auto* start = qobject_cast<StartView*>(app.contentView()->currentScreen());
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return start->volumesLoaded() && start->welcomeSheet(); }));
+    app.openPreferences();
+    app.openHiddenRecommendations();
+    app.showAbout();
+    auto* checking = new UpdateCheckWindow(app.updates(), app.mainWindow());
+    checking->setAttribute(Qt::WA_DeleteOnClose);
+    checking->show();
+    const QList<QWidget*> windows{app.mainWindow(),
+                                  start->welcomeSheet(),
+                                  app.settingsWindow(),
+                                  app.hiddenRecommendationsWindow(),
+                                  app.mainWindow()->findChild<AboutPanel*>(),
+                                  checking};
+
+    for (AppAppearance look : {AppAppearance::dark, AppAppearance::light, AppAppearance::dark}) {
+        SCOPED_TRACE(look == AppAppearance::dark ? "dark" : "light");
+        applyAppearance(look);
+        QApplication::processEvents();
+        const QPalette expected = look == AppAppearance::dark ? darkPalette() : lightPalette();
+        const QColor secondary = foregroundColor(Foreground::secondary, expected);
+        for (QWidget* window : windows) {
+            if (!window) continue;
+            SCOPED_TRACE(window->metaObject()->className());
+            const QColor background = window->palette().color(QPalette::Window);
+            EXPECT_EQ(background, expected.color(QPalette::Window));
+            for (QLabel* label : window->findChildren<QLabel*>()) {
+                if (label->text().isEmpty() || !label->isVisibleTo(window)) continue;
+                const QColor text = label->palette().color(label->foregroundRole());
+                const bool named = text.alpha() == 255 && text != expected.color(QPalette::WindowText) &&
+                                   text != expected.color(QPalette::Link);
+                if (named) continue; // a status in green or orange
+                EXPECT_GE(contrastRatio(text, background), 3.0) << label->text().toStdString();
+            }
+        }
+        // The drive icons and the disk image's tag are drawn in the new secondary colour.
+        for (VolumeRow* row : start->findChildren<VolumeRow*>()) {
+            auto* tag = row->findChild<TagLabel*>();
+            if (row->volume().isDiskImage) {
+                ASSERT_NE(tag, nullptr);
+                EXPECT_EQ(tag->color(), secondary);
+            }
+            QLabel* icon = row->findChildren<QLabel*>().front();
+            const QString symbol =
+                row->volume().mountPoint == "/" ? "internaldrive.fill" : "externaldrive.fill";
+            EXPECT_EQ(icon->pixmap().toImage(), symbolIcon(symbol, secondary).pixmap(28, 28).toImage());
+        }
+        // The settings notes are secondary text of the new look.
+        bool sawNote = false;
+        for (QLabel* label : app.settingsWindow()->findChildren<QLabel*>())
+            if (label->text().startsWith("Quillstead reads what your user may read")) {
+                sawNote = true;
+                EXPECT_EQ(label->palette().color(QPalette::WindowText), secondary);
+            }
+        EXPECT_TRUE(sawNote);
+    }
+    applyAppearance(AppAppearance::system);
     app.model()->shutdown();
 }
 

@@ -21,7 +21,7 @@ output=$(timeout 100 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
     "$pending" "$home/Second"
     timeout 20 "$program" >"$home/second.out" 2>"$home/second.err"
     echo "second: $?"
-    echo "running: $(pgrep -c -x -f "$program" || true)"
+    echo "running: $(pgrep -c -P $$ -x -f "$program" || true)"
     wait $first
     echo "first: $?"
     cat "$home/first.out"') || { echo "$output"; cat "$home"/*.err; exit 1; }
