@@ -14,9 +14,9 @@ namespace quill {
 
 namespace {
 
-constexpr std::string_view goneText = "It no longer exists.";
-constexpr std::string_view reliedOnText =
-    "A folder the system or you rely on. Only its contents can be cleaned up.";
+constexpr std::string_view goneText = QUILL_TRANSLATE_NOOP("Cleanup", "It no longer exists.");
+constexpr std::string_view reliedOnText = QUILL_TRANSLATE_NOOP(
+    "Cleanup", "A folder the system or you rely on. Only its contents can be cleaned up.");
 
 std::string trimmed(std::string_view text) {
     constexpr std::string_view space = " \t\n\r\v\f";
@@ -50,7 +50,8 @@ std::optional<std::string> resolvedItemPath(const std::string& path) {
 std::optional<RemovalError> SystemRemover::trash(const std::string& path) const {
     std::error_code error = trash_.moveToTrash(path, nullptr, sizes_.get());
     if (error == TrashError::foreignTrashFolder)
-        return RemovalError::failure(cleanupText("This volume's Trash folder belongs to someone else."));
+        return RemovalError::failure(cleanupText(
+            QUILL_TRANSLATE_NOOP("Cleanup", "This volume's Trash folder belongs to someone else.")));
     if (error) return RemovalError::system(error);
     return std::nullopt;
 }
@@ -92,8 +93,9 @@ SystemRemover::deleteAsAdministrator(const std::string& path, const std::string&
         return RemovalError::cancelled();
     std::string report = collected.value();
     if (report.find(folderChangedMarker) != std::string::npos)
-        return RemovalError::failure(cleanupText("The folder changed while the system asked for the "
-                                                 "password, so nothing was deleted. Scan again."));
+        return RemovalError::failure(
+            cleanupText(QUILL_TRANSLATE_NOOP("Cleanup", "The folder changed while the system asked for the "
+                                                        "password, so nothing was deleted. Scan again.")));
     if (!run.helperStarted) report += errors.value();
     return RemovalError::failure(trimmed(report));
 }
@@ -101,7 +103,8 @@ SystemRemover::deleteAsAdministrator(const std::string& path, const std::string&
 CleanupOutcome Cleaner::removeItem(const CleanupItem& item) const {
     if (auto reason = guardrail_.reason(item.path)) return CleanupOutcome::failed(*reason);
     if (!item.allows(item.method))
-        return CleanupOutcome::failed(cleanupText("Only the Trash is allowed for this item."));
+        return CleanupOutcome::failed(
+            cleanupText(QUILL_TRANSLATE_NOOP("Cleanup", "Only the Trash is allowed for this item.")));
     // The folder is taken as the guard judged its text: one that is (or has become) a link
     // leads elsewhere, so the item is not there any more.
     ItemFolder folder;
@@ -141,22 +144,25 @@ CleanupResult Cleaner::removeAsAdministrator(const CleanupItem& item,
     auto outcome = [&]() -> CleanupOutcome {
         if (auto reason = guardrail_.reason(item.path)) return CleanupOutcome::failed(*reason);
         if (!item.allowsDelete())
-            return CleanupOutcome::failed(
-                cleanupText("Only items that rebuild by themselves are deleted as "
-                            "administrator. Move it to the Trash in the file manager "
-                            "instead."));
+            return CleanupOutcome::failed(cleanupText(
+                QUILL_TRANSLATE_NOOP("Cleanup", "Only items that rebuild by themselves are deleted as "
+                                                "administrator. Move it to the Trash in the file manager "
+                                                "instead.")));
         std::optional<std::string> resolved = resolvedItemPath(item.path);
         if (!resolved) return CleanupOutcome::failed(cleanupText(goneText));
         // A link in the path cannot lead the delete into a protected place.
         if (auto reason = guardrail_.reason(*resolved)) return CleanupOutcome::failed(*reason);
         if (holdsMountPoint(MountTable::read(), *resolved))
             return CleanupOutcome::failed(cleanupText(reliedOnText));
-        std::string prompt = cleanupText("Quillstead needs administrator rights to delete \u201C%1\u201D.",
-                                         repairUtf8(*resolved));
+        std::string prompt =
+            cleanupText(QUILL_TRANSLATE_NOOP(
+                            "Cleanup", "Quillstead needs administrator rights to delete \u201C%1\u201D."),
+                        repairUtf8(*resolved));
         std::optional<RemovalError> error = remover_->deleteAsAdministrator(*resolved, prompt, cancel);
         if (!error) return CleanupOutcome::deleted();
         if (error->kind == RemovalError::Kind::cancelled)
-            return CleanupOutcome::needsAdministrator(cleanupText("Cancelled."));
+            return CleanupOutcome::needsAdministrator(
+                cleanupText(QUILL_TRANSLATE_NOOP("Cleanup", "Cancelled.")));
         return CleanupOutcome::failed(error->description);
     }();
     CleanupResult result{asDelete, outcome};

@@ -16,7 +16,7 @@ namespace quill {
 
 namespace {
 
-constexpr std::string_view invalidPath = "Not a valid path.";
+constexpr std::string_view invalidPath = QUILL_TRANSLATE_NOOP("Cleanup", "Not a valid path.");
 
 // Protected with everything below them (/usr/local and what it holds excepted).
 constexpr std::string_view protectedTrees[] = {"/proc", "/sys", "/dev",   "/run",   "/boot",   "/etc", "/bin",
@@ -193,11 +193,14 @@ CleanupGuard::Places CleanupGuard::systemPlaces(const std::string& home) {
 
 std::optional<std::string> CleanupGuard::reasonForNode(NodeId node, const FileTree& tree) const {
     if (node == 0)
-        return guardText("This is the scanned folder itself. Scan the folder above it to remove it.");
+        return guardText(QUILL_TRANSLATE_NOOP(
+            "Cleanup", "This is the scanned folder itself. Scan the folder above it to remove it."));
     NodeFlags flags = tree.flags(node);
-    if (flags.contains(NodeFlags::mountPoint)) return guardText("Another volume is mounted here.");
-    if (flags.contains(NodeFlags::firmlink)) return guardText("A system link into the data volume.");
-    if (tree.isRemoved(node)) return guardText("Already removed.");
+    if (flags.contains(NodeFlags::mountPoint))
+        return guardText(QUILL_TRANSLATE_NOOP("Cleanup", "Another volume is mounted here."));
+    if (flags.contains(NodeFlags::firmlink))
+        return guardText(QUILL_TRANSLATE_NOOP("Cleanup", "A system link into the data volume."));
+    if (tree.isRemoved(node)) return guardText(QUILL_TRANSLATE_NOOP("Cleanup", "Already removed."));
     // The exact bytes, as the removal will use them.
     return reason(tree.bytePath(node));
 }
@@ -214,17 +217,21 @@ std::optional<std::string> CleanupGuard::reason(std::string_view path) const {
     std::string p = canonicalPath(path);
     const Sets& sets = *sets_;
 
-    if (p == "/") return guardText("The whole disk.");
+    if (p == "/") return guardText(QUILL_TRANSLATE_NOOP("Cleanup", "The whole disk."));
     if (!isWithin(p, "/usr/local"))
         for (std::string_view tree : protectedTrees)
-            if (isWithin(p, tree)) return guardText("Part of the operating system, protected by the system.");
+            if (isWithin(p, tree))
+                return guardText(QUILL_TRANSLATE_NOOP(
+                    "Cleanup", "Part of the operating system, protected by the system."));
     for (const std::string& home : sets.homes)
         if (home.size() > p.size() && home.starts_with(p) && home[p.size()] == '/')
-            return guardText("Contains your home folder.");
+            return guardText(QUILL_TRANSLATE_NOOP("Cleanup", "Contains your home folder."));
     if (sets.protectedPaths.contains(p))
-        return guardText("A folder the system or you rely on. Only its contents can be cleaned up.");
-    if (parentOf(p) == "/home" || sets.userHomes.contains(p)) return guardText("A user's home folder.");
-    if (sets.volumes.contains(p)) return guardText("A volume.");
+        return guardText(QUILL_TRANSLATE_NOOP(
+            "Cleanup", "A folder the system or you rely on. Only its contents can be cleaned up."));
+    if (parentOf(p) == "/home" || sets.userHomes.contains(p))
+        return guardText(QUILL_TRANSLATE_NOOP("Cleanup", "A user's home folder."));
+    if (sets.volumes.contains(p)) return guardText(QUILL_TRANSLATE_NOOP("Cleanup", "A volume."));
     // Removing the folder would take another user's home or a mounted volume with it.
     auto holds = [&](const std::unordered_set<std::string>& places) {
         for (const std::string& place : places)
@@ -232,7 +239,8 @@ std::optional<std::string> CleanupGuard::reason(std::string_view path) const {
         return false;
     };
     if (holds(sets.userHomes) || holds(sets.volumes))
-        return guardText("A folder the system or you rely on. Only its contents can be cleaned up.");
+        return guardText(QUILL_TRANSLATE_NOOP(
+            "Cleanup", "A folder the system or you rely on. Only its contents can be cleaned up."));
     return std::nullopt;
 }
 

@@ -143,7 +143,8 @@ HelperRun runAdministratorHelper(const Elevation& elevation, const std::vector<s
                                  const Environment& environment, const OutputCallback& output,
                                  LockedText& errors, std::shared_ptr<CancelToken> cancel) {
     if (elevation.helper.empty())
-        throw ShellCommand::Failure(cleanupText("Administrator actions need the installed program."));
+        throw ShellCommand::Failure(cleanupText(
+            QUILL_TRANSLATE_NOOP("Cleanup", "Administrator actions need the installed program.")));
     std::string executable = elevation.command.empty() ? elevation.helper : elevation.command.front();
     std::vector<std::string> argv;
     if (!elevation.command.empty()) {

@@ -22,11 +22,11 @@ struct Unit {
 
 // kB to PB. The divisor leaves `fractionDigits` decimal digits in the quotient.
 constexpr Unit units[] = {
-    {"%@ kB", 1'000ull, 0},
-    {"%@ MB", 100'000ull, 1},
-    {"%@ GB", 10'000'000ull, 2},
-    {"%@ TB", 10'000'000'000ull, 2},
-    {"%@ PB", 10'000'000'000'000ull, 2},
+    {QUILL_TRANSLATE_NOOP("FormatBytes", "%@ kB"), 1'000ull, 0},
+    {QUILL_TRANSLATE_NOOP("FormatBytes", "%@ MB"), 100'000ull, 1},
+    {QUILL_TRANSLATE_NOOP("FormatBytes", "%@ GB"), 10'000'000ull, 2},
+    {QUILL_TRANSLATE_NOOP("FormatBytes", "%@ TB"), 10'000'000'000ull, 2},
+    {QUILL_TRANSLATE_NOOP("FormatBytes", "%@ PB"), 10'000'000'000'000ull, 2},
 };
 
 // bytes / divisor rounded half to even, exactly.
@@ -119,8 +119,11 @@ std::string formatBytes(uint64_t bytes) {
 std::string formatBytes(uint64_t bytes, const NumberSeparators& separators) {
     constexpr uint64_t largest = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
     if (bytes > largest) bytes = largest;
-    if (bytes == 0) return fill("Zero kB", {});
-    if (bytes < 999) return fill(bytes == 1 ? "%@ byte" : "%@ bytes", groupedInteger(bytes, separators));
+    if (bytes == 0) return fill(QUILL_TRANSLATE_NOOP("FormatBytes", "Zero kB"), {});
+    if (bytes < 999)
+        return fill(bytes == 1 ? QUILL_TRANSLATE_NOOP("FormatBytes", "%@ byte")
+                               : QUILL_TRANSLATE_NOOP("FormatBytes", "%@ bytes"),
+                    groupedInteger(bytes, separators));
 
     // The smallest unit whose rounded value stays below 1000 (PB takes everything above).
     size_t index = 0;

@@ -12,6 +12,11 @@ namespace quill {
 using TranslationHook = std::string (*)(std::string_view context, std::string_view key);
 
 void setTranslationHook(TranslationHook hook);
+
+// Marks an engine's user text where it is written, for the catalogue's extraction (lupdate knows
+// it as QT_TRANSLATE_NOOP); it stands for the text itself.
+#define QUILL_TRANSLATE_NOOP(context, key) key
+
 std::string translate(std::string_view context, std::string_view key);
 
 // Replaces %1, %2... of a pattern with the values, in one pass (values are not rescanned).

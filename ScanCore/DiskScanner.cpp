@@ -54,13 +54,14 @@ namespace {
 std::string describe(ScanError::Kind kind, const std::string& path) {
     switch (kind) {
     case ScanError::Kind::pathNotFound:
-        return scanText("Path not found: %1", path);
+        return scanText(QUILL_TRANSLATE_NOOP("ScanCore", "Path not found: %1"), path);
     case ScanError::Kind::notADirectory:
-        return scanText("Not a directory: %1", path);
+        return scanText(QUILL_TRANSLATE_NOOP("ScanCore", "Not a directory: %1"), path);
     case ScanError::Kind::cannotStart:
-        return scanText("The system gave the scan of %1 no thread to run on.", path);
+        return scanText(
+            QUILL_TRANSLATE_NOOP("ScanCore", "The system gave the scan of %1 no thread to run on."), path);
     case ScanError::Kind::alreadyStarted:
-        return scanText("The scan of %1 is already running.", path);
+        return scanText(QUILL_TRANSLATE_NOOP("ScanCore", "The scan of %1 is already running."), path);
     }
     return {};
 }

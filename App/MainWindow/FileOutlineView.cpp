@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
@@ -59,9 +60,20 @@ QColor FileOutlineDelegate::shareFillColor(const QPalette& palette) {
     return namedColor(NamedColor::blue, palette);
 }
 
-QRect FileOutlineDelegate::badgeRect(const QRect& cell) {
-    return {cell.right() - 2 - badgeSize + 1, cell.top() + (cell.height() - badgeSize) / 2, badgeSize,
-            badgeSize};
+FileOutlineDelegate::NameLayout FileOutlineDelegate::nameLayout(const QRect& cell,
+                                                                const QFontMetrics& metrics,
+                                                                const QString& text, bool hasBadge) {
+    NameLayout layout;
+    layout.icon = QRect(cell.left() + 2, cell.top() + (cell.height() - iconSize) / 2, iconSize, iconSize);
+    const int textLeft = layout.icon.right() + 1 + 5;
+    const int room = std::max(0, cell.right() + 1 - 2 - textLeft - (hasBadge ? 4 + badgeSize : 0));
+    layout.shownText = metrics.elidedText(text, Qt::ElideMiddle, room);
+    const int textWidth = std::min(room, metrics.horizontalAdvance(layout.shownText));
+    layout.text = QRect(textLeft, cell.top(), room, cell.height());
+    if (hasBadge)
+        layout.badge = QRect(textLeft + textWidth + 4, cell.top() + (cell.height() - badgeSize) / 2,
+                             badgeSize, badgeSize);
+    return layout;
 }
 
 QSize FileOutlineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -94,35 +106,27 @@ void FileOutlineDelegate::paintName(QPainter* painter, const QStyleOptionViewIte
 
     const QRect cell = option.rect;
     const bool inCleanup = index.data(FileOutlineModel::InCleanupRole).toBool();
-    painter->save();
-    const QPixmap icon = index.data(Qt::DecorationRole).value<QPixmap>();
-    const QRect iconRect(cell.left() + 2, cell.top() + (cell.height() - iconSize) / 2, iconSize, iconSize);
-    if (!icon.isNull()) {
-        painter->setOpacity(inCleanup ? 0.5 : 1.0);
-        painter->drawPixmap(iconRect, icon);
-        painter->setOpacity(1.0);
-    }
-
-    int textRight = cell.right() - 2;
     const QString badge = index.data(FileOutlineModel::BadgeSymbolRole).toString();
-    if (!badge.isEmpty()) {
-        const QRect badgeArea = badgeRect(cell);
-        const QColor tint = index.data(FileOutlineModel::BadgeColorRole).value<QColor>();
-        painter->drawPixmap(badgeArea, symbolIcon(badge, tint).pixmap(badgeSize, badgeSize));
-        textRight = badgeArea.left() - 4;
-    }
-
     QFont font = opt.font;
     if (inCleanup) font.setStrikeOut(true);
+    const NameLayout layout = nameLayout(cell, QFontMetrics(font), text, !badge.isEmpty());
+    painter->save();
+    const QPixmap icon = index.data(Qt::DecorationRole).value<QPixmap>();
+    if (!icon.isNull()) {
+        painter->setOpacity(inCleanup ? 0.5 : 1.0);
+        painter->drawPixmap(layout.icon, icon);
+        painter->setOpacity(1.0);
+    }
+    if (!badge.isEmpty()) {
+        const QColor tint = index.data(FileOutlineModel::BadgeColorRole).value<QColor>();
+        painter->drawPixmap(layout.badge, symbolIcon(badge, tint).pixmap(badgeSize, badgeSize));
+    }
     painter->setFont(font);
     const QVariant foreground = index.data(Qt::ForegroundRole);
     QColor color = textColor(opt);
     if (!isSelected(opt) && foreground.canConvert<QColor>()) color = foreground.value<QColor>();
     painter->setPen(color);
-    const QRect textRect(iconRect.right() + 1 + 5, cell.top(), std::max(0, textRight - iconRect.right() - 5),
-                         cell.height());
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(font).elidedText(text, Qt::ElideMiddle, textRect.width()));
+    painter->drawText(layout.text, Qt::AlignLeft | Qt::AlignVCenter, layout.shownText);
     painter->restore();
 }
 
@@ -170,8 +174,10 @@ bool FileOutlineDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     if (!event || event->type() != QEvent::ToolTip || index.column() != FileOutlineModel::nameColumn)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     QString tip;
-    if (!index.data(FileOutlineModel::BadgeSymbolRole).toString().isEmpty() &&
-        badgeRect(option.rect).contains(event->pos()))
+    const bool hasBadge = !index.data(FileOutlineModel::BadgeSymbolRole).toString().isEmpty();
+    if (hasBadge &&
+        nameLayout(option.rect, QFontMetrics(option.font), index.data(Qt::DisplayRole).toString(), true)
+            .badge.contains(event->pos()))
         tip = index.data(FileOutlineModel::BadgeToolTipRole).toString();
     else
         tip = index.data(FileOutlineModel::CellToolTipRole).toString();
@@ -235,6 +241,17 @@ FileOutlineView::FileOutlineView(AppModel* model, QWidget* parent) : QWidget(par
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     outlineModel_ = new FileOutlineModel(model_, this);
+    // Rows that go shift the view's current row to a neighbour: no choice of the user's, so
+    // nothing the view selects meanwhile reaches the model, and the model's selection is shown
+    // again once the view has settled. Connected before the view, so this runs first.
+    auto changing = [this] { ++modelChanging_; };
+    auto changed = [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (--modelChanging_ == 0 && selectedNode() != model_->selection()) revealSelection();
+        });
+    };
+    connect(outlineModel_, &QAbstractItemModel::rowsAboutToBeRemoved, this, changing);
+    connect(outlineModel_, &QAbstractItemModel::rowsRemoved, this, changed);
     tree_ = new FileOutlineTree(model_, this);
     delegate_ = new FileOutlineDelegate(tree_);
     tree_->setItemDelegate(delegate_);
@@ -248,6 +265,7 @@ FileOutlineView::FileOutlineView(AppModel* model, QWidget* parent) : QWidget(par
     tree_->setTextElideMode(Qt::ElideMiddle);
     tree_->setAllColumnsShowFocus(true);
     tree_->setModel(outlineModel_);
+    tree_->viewport()->installEventFilter(this);
     layout->addWidget(tree_);
 
     QHeaderView* header = tree_->header();
@@ -304,7 +322,7 @@ std::optional<NodeId> FileOutlineView::selectedNode() const {
 }
 
 void FileOutlineView::selectionFromView() {
-    if (revealing_) return;
+    if (revealing_ || modelChanging_ > 0) return;
     const std::optional<NodeId> selected = selectedNode();
     if (selected != model_->selection()) model_->select(selected);
 }
@@ -361,10 +379,27 @@ void FileOutlineView::fitNameColumn() {
     for (int column = 0; column < FileOutlineModel::columnTotal; ++column)
         if (column != FileOutlineModel::nameColumn && !header->isSectionHidden(column))
             others += header->sectionSize(column);
-    const int readable = columnSizes[FileOutlineModel::nameColumn].minimum + 80;
-    const int width = std::max(readable, tree_->viewport()->width() - others);
+    // The floor is the name's minimum less a shown vertical scroll bar, which takes room here
+    // that an overlay scroller would not: so a long list never scrolls sideways at the default
+    // sidebar width.
+    QScrollBar* vertical = tree_->verticalScrollBar();
+    const int scrollBar = vertical->isVisibleTo(tree_) ? vertical->width() : 0;
+    const int floor = columnSizes[FileOutlineModel::nameColumn].minimum - scrollBar;
+    const int width = std::max(floor, tree_->viewport()->width() - others);
     if (header->sectionSize(FileOutlineModel::nameColumn) != width)
         header->resizeSection(FileOutlineModel::nameColumn, width);
+}
+
+bool FileOutlineView::eventFilter(QObject* watched, QEvent* event) {
+    // The viewport narrows when the vertical scroll bar appears, which the view's own size
+    // does not show.
+    if (watched == tree_->viewport() && event->type() == QEvent::Resize) fitNameColumn();
+    return QWidget::eventFilter(watched, event);
+}
+
+void FileOutlineView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    fitNameColumn();
 }
 
 void FileOutlineView::saveColumns() {

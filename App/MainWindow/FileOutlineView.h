@@ -28,8 +28,14 @@ class FileOutlineDelegate : public QStyledItemDelegate {
     static QRectF shareTrack(const QRectF& cell, const QFontMetricsF& metrics);
     static qreal shareTextWidth(const QFontMetricsF& metrics);
     static QColor shareFillColor(const QPalette& palette);
-    // Where the name cell puts its badge (empty without one).
-    static QRect badgeRect(const QRect& cell);
+    // The parts of a name cell: the icon, the name (cut in the middle when the cell is short) and
+    // the badge 4 points after the name, the name giving way so the badge always fits.
+    struct NameLayout {
+        QRect icon, text, badge; // badge empty without one
+        QString shownText;
+    };
+    static NameLayout nameLayout(const QRect& cell, const QFontMetrics& metrics, const QString& text,
+                                 bool hasBadge);
 
   private:
     void paintName(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
@@ -69,10 +75,12 @@ class FileOutlineView : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    // The name column takes what the other columns leave, but never less than a readable
-    // width: below that the outline scrolls sideways instead of cutting every name.
+    // The name column takes what the other columns leave, down to its minimum: below that the
+    // outline scrolls sideways instead of cutting every name.
     void fitNameColumn();
     void revealSelection();
     void selectionFromView();
@@ -83,6 +91,7 @@ class FileOutlineView : public QWidget {
     FileOutlineTree* tree_;
     FileOutlineDelegate* delegate_;
     bool revealing_ = false;
+    int modelChanging_ = 0;
     std::optional<NodeId> pendingReveal_;
 };
 

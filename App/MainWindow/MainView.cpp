@@ -339,13 +339,10 @@ void MainView::updateNotices() {
     }
     const FileTree* tree = model_->tree();
     if (!tree) return;
-    for (const Notice& notice :
-         mainWindowNotices(tree->statistics(), model_->dismissedNotices(),
-                           model_->scannedWithFullDiskAccess(), model_->hasFullDiskAccess())) {
+    for (const Notice& notice : mainWindowNotices(tree->statistics(), model_->dismissedNotices(),
+                                                  model_->scannedWithFullDiskAccess())) {
         std::function<void()> action;
         if (notice.action == Notice::Action::scanAgain) action = [this] { scanAgain(); };
-        if (notice.action == Notice::Action::openSettings)
-            action = [this] { model_->openFullDiskAccessSettings(); };
         const QString key = notice.key;
         auto* banner = new NoticeBanner(
             notice.symbol, notice.tint, notice.message, notice.buttonTitle, action,

@@ -9,12 +9,10 @@ namespace quill {
 
 namespace {
 
-QString text(const char* source) {
-    return QCoreApplication::translate("NodeContextMenu", source);
-}
-
+// `title` is marked where it is written, for the catalogue.
 QAction* addItem(QMenu& menu, const char* title, const char* symbol) {
-    QAction* action = menu.addAction(symbolIcon(QString::fromLatin1(symbol)), text(title));
+    QAction* action = menu.addAction(symbolIcon(QString::fromLatin1(symbol)),
+                                     QCoreApplication::translate("NodeContextMenu", title));
     action->setShortcut({});
     return action;
 }
@@ -30,23 +28,28 @@ void fillNodeContextMenu(QMenu& menu, AppModel& model, NodeId node) {
     };
 
     if (isFolder)
-        run(addItem(menu, "Open in File Manager", "folder"), [m, node] { m->revealInFinder(node); });
-    run(addItem(menu, "Show in File Manager", "magnifyingglass"), [m, node] { m->showInFinder(node); });
-    run(addItem(menu, "Preview", "eye"), [m, node] {
+        run(addItem(menu, QT_TRANSLATE_NOOP("NodeContextMenu", "Open in File Manager"), "folder"),
+            [m, node] { m->revealInFinder(node); });
+    run(addItem(menu, QT_TRANSLATE_NOOP("NodeContextMenu", "Show in File Manager"), "magnifyingglass"),
+        [m, node] { m->showInFinder(node); });
+    run(addItem(menu, QT_TRANSLATE_NOOP("NodeContextMenu", "Preview"), "eye"), [m, node] {
         m->select(node);
         m->toggleQuickLook(node);
     });
-    run(addItem(menu, "Copy Path", "doc.on.doc"), [m, node] { m->copyPath(node); });
+    run(addItem(menu, QT_TRANSLATE_NOOP("NodeContextMenu", "Copy Path"), "doc.on.doc"),
+        [m, node] { m->copyPath(node); });
     menu.addSeparator();
 
     const CleanupItem* covering = model.basketItem(node);
     if (covering && covering->node == node) {
-        run(addItem(menu, "Remove from Clean Up", "arrow.uturn.backward"),
+        run(addItem(menu, QT_TRANSLATE_NOOP("NodeContextMenu", "Remove from Clean Up"),
+                    "arrow.uturn.backward"),
             [m, node] { m->removeFromBasket(node); });
     } else if (covering) {
-        addItem(menu, "Folder Above Is in Clean Up", "trash")->setEnabled(false);
+        addItem(menu, QT_TRANSLATE_NOOP("NodeContextMenu", "Folder Above Is in Clean Up"), "trash")
+            ->setEnabled(false);
     } else {
-        QAction* add = addItem(menu, "Add to Clean Up", "trash");
+        QAction* add = addItem(menu, QT_TRANSLATE_NOOP("NodeContextMenu", "Add to Clean Up"), "trash");
         if (std::optional<QString> refusal = model.cleanupRefusal(node)) {
             add->setEnabled(false);
             add->setToolTip(*refusal);
@@ -56,10 +59,13 @@ void fillNodeContextMenu(QMenu& menu, AppModel& model, NodeId node) {
     menu.addSeparator();
 
     if (isFolder && !tree->children(node).empty() && node != model.treemapRoot())
-        run(addItem(menu, "Zoom Treemap Here", "plus.magnifyingglass"), [m, node] { m->zoomTo(node); });
+        run(addItem(menu, QT_TRANSLATE_NOOP("NodeContextMenu", "Zoom Treemap Here"), "plus.magnifyingglass"),
+            [m, node] { m->zoomTo(node); });
     if (model.canZoomOut()) {
-        run(addItem(menu, "Zoom Out", "minus.magnifyingglass"), [m] { m->zoomOut(); });
-        run(addItem(menu, "Zoom to Top", "arrow.up.to.line"), [m] { m->zoomToTop(); });
+        run(addItem(menu, QT_TRANSLATE_NOOP("NodeContextMenu", "Zoom Out"), "minus.magnifyingglass"),
+            [m] { m->zoomOut(); });
+        run(addItem(menu, QT_TRANSLATE_NOOP("NodeContextMenu", "Zoom to Top"), "arrow.up.to.line"),
+            [m] { m->zoomToTop(); });
     }
     // Tooltips of disabled items tell why they are off.
     menu.setToolTipsVisible(true);

@@ -14,7 +14,7 @@
 namespace quill {
 
 std::vector<Notice> mainWindowNotices(const ScanStatistics& statistics, const QSet<QString>& dismissed,
-                                      bool scannedWithFullDiskAccess, bool hasFullDiskAccess) {
+                                      bool scannedWithFullDiskAccess) {
     std::vector<Notice> notices;
     const QString stopped = QStringLiteral("stopped"), unreadable = QStringLiteral("unreadable");
     if (statistics.wasCancelled && !dismissed.contains(stopped))
@@ -25,20 +25,14 @@ std::vector<Notice> mainWindowNotices(const ScanStatistics& statistics, const QS
     if (statistics.unreadableDirectories > 0 && !scannedWithFullDiskAccess &&
         !dismissed.contains(unreadable)) {
         const QString count = QLocale().toString(qlonglong(statistics.unreadableDirectories));
-        if (hasFullDiskAccess)
-            notices.push_back(
-                {unreadable, QStringLiteral("lock.shield"), NamedColor::orange,
-                 NoticeBanner::tr("%1 folders couldn't be read, so their size is missing. Full Disk "
-                                  "Access is granted now, so scanning again includes them.")
-                     .arg(count),
-                 NoticeBanner::tr("Scan Again"), Notice::Action::scanAgain});
-        else
-            // There are no access settings to open here, so the notice has no button.
-            notices.push_back({unreadable, QStringLiteral("lock.shield"), NamedColor::orange,
-                               NoticeBanner::tr("%1 folders couldn't be read, so their size is missing. Give "
-                                                "Quillstead Full Disk Access and scan again to include them.")
-                                   .arg(count),
-                               QString(), Notice::Action::none});
+        // Whether we run as root never changes while we run, so there is one form; a new scan
+        // still helps once the folders' permissions have changed.
+        notices.push_back(
+            {unreadable, QStringLiteral("lock.shield"), NamedColor::orange,
+             NoticeBanner::tr("%1 folders couldn't be read, so their size is missing. Your user has "
+                              "no permission to read them.")
+                 .arg(count),
+             NoticeBanner::tr("Scan Again"), Notice::Action::scanAgain});
     }
     return notices;
 }

@@ -19,7 +19,7 @@ class HoverIconButton;
 
 // One notice above the main window's columns: which one, and what it says and offers.
 struct Notice {
-    enum class Action { scanAgain, openSettings, none };
+    enum class Action { scanAgain, none };
     QString key; // "stopped" or "unreadable"
     QString symbol;
     NamedColor tint = NamedColor::yellow;
@@ -28,9 +28,10 @@ struct Notice {
     Action action = Action::scanAgain;
 };
 
-// The notices the shown scan calls for, "stopped" first; dismissed ones are left out.
+// The notices the shown scan calls for, "stopped" first; dismissed ones are left out. A scan made
+// as root never warns of unreadable folders: nobody could have read more.
 std::vector<Notice> mainWindowNotices(const ScanStatistics& statistics, const QSet<QString>& dismissed,
-                                      bool scannedWithFullDiskAccess, bool hasFullDiskAccess);
+                                      bool scannedWithFullDiskAccess);
 
 // A banner: the symbol in its tint, the message (at most two lines), an action button at its
 // full size and a dismiss button, on the tint at 12 % opacity.

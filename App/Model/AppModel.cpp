@@ -64,7 +64,8 @@ QByteArray bytes(const std::string& text) {
 } // namespace
 
 bool probeFullDiskAccess() {
-    return true;
+    // Linux has no access grant beyond the user's own permissions: only root reads everything.
+    return ::geteuid() == 0;
 }
 
 AppModel::AppModel(QObject* parent) : AppModel(Services(), parent) {}
@@ -217,10 +218,8 @@ void AppModel::setHidden(HiddenList value) {
 }
 
 QString AppModel::unreadableExplanation() const {
-    if (scannedWithFullDiskAccess_) return tr("Protected by the system. Your user can't read it.");
-    if (hasFullDiskAccess_)
-        return tr("Couldn't be read. Full Disk Access is granted now, so scan again to include it.");
-    return tr("Couldn't be read. Grant Full Disk Access and scan again to include it.");
+    if (scannedWithFullDiskAccess_) return tr("Protected by the system. Even root can't read it.");
+    return tr("Couldn't be read. Your user has no permission to read it.");
 }
 
 // ---- scan lifecycle -------------------------------------------------------------------
@@ -547,7 +546,7 @@ void AppModel::toggleQuickLook(std::optional<NodeId> node) {
 void AppModel::copyPath(std::optional<NodeId> node) {
     node = nodeOrSelection(node);
     if (!tree_ || !node) return;
-    services_.desktop->copyText(QString::fromStdString(tree_->path(*node)));
+    services_.desktop->copyPath(bytes(tree_->bytePath(*node)));
 }
 
 // Linux grants no more than the user's permissions, so there is no access pane to open.
@@ -689,10 +688,12 @@ void AppModel::applyRemovalResults(const std::vector<CleanupResult>& results, in
     std::erase_if(basket_, [&](const CleanupItem& item) { return gone.contains(item.node); });
     tree_ = std::move(edited);
     rebuildBasketIndex();
+    // A removed selection becomes none before views hear of the new tree, so that none of them
+    // takes a neighbour of the removed row for the user's choice.
+    if (selection_ && tree_->isRemoved(*selection_)) setSelection(std::nullopt);
     emit basketChanged();
     emit treeChanged();
 
-    if (selection_ && tree_->isRemoved(*selection_)) setSelection(std::nullopt);
     NodeId root = treemapRoot_;
     while (tree_->isRemoved(root))
         if (auto parent = tree_->parent(root))

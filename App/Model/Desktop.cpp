@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QProcess>
 #include <QUrl>
 
@@ -13,6 +14,14 @@ namespace quill {
 
 QString fileUrlText(const QByteArray& path) {
     return "file://" + QString::fromLatin1(path.toPercentEncoding("/"));
+}
+
+QMimeData* pathMimeData(const QByteArray& path) {
+    auto* data = new QMimeData;
+    // Not setText: a name that is not UTF-8 would come back with replacement characters.
+    data->setData(QStringLiteral("text/plain"), path);
+    data->setData(QStringLiteral("text/uri-list"), fileUrlText(path).toLatin1() + "\r\n");
+    return data;
 }
 
 namespace {
@@ -34,6 +43,12 @@ class SystemDesktop final : public Desktop {
         if (auto* clipboard = QGuiApplication::clipboard()) {
             clipboard->clear();
             clipboard->setText(text);
+        }
+    }
+    void copyPath(const QByteArray& path) override {
+        if (auto* clipboard = QGuiApplication::clipboard()) {
+            clipboard->clear();
+            clipboard->setMimeData(pathMimeData(path));
         }
     }
 

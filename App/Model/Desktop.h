@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+class QMimeData;
+
 namespace quill {
 
 // The hand-offs to the desktop: the file manager, the clipboard and address handlers.
@@ -18,6 +20,8 @@ class Desktop {
     virtual void showFolder(const QByteArray& path) = 0;
     virtual void openAddress(const QString& address) = 0;
     virtual void copyText(const QString& text) = 0;
+    // A path on the clipboard as its exact bytes, so that pasting it names the real file.
+    virtual void copyPath(const QByteArray& path) = 0;
 
     // Told, with a text for the user, when the desktop could not take a hand-off: a Linux desktop
     // may have no file manager or browser for it. Called on the main thread, perhaps later.
@@ -41,5 +45,9 @@ class Desktop {
 
 // A path's bytes as a local file URL, exact bytes percent-encoded.
 QString fileUrlText(const QByteArray& path);
+
+// What the clipboard holds for a copied path: the bytes as plain text (which the X clipboard also
+// offers as UTF8_STRING and STRING) and the path as a percent-encoded file URL.
+QMimeData* pathMimeData(const QByteArray& path);
 
 } // namespace quill

@@ -8,7 +8,6 @@
 #include "App/Widgets/Support.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -25,10 +24,6 @@ namespace {
 std::function<void()>& opener() {
     static std::function<void()> open;
     return open;
-}
-
-QString text(const char* source) {
-    return QCoreApplication::translate("HiddenRecommendationsView", source);
 }
 
 // The comparison key of a text: its code points after canonical composition.
@@ -66,7 +61,7 @@ void openHiddenRecommendations() {
 }
 
 QAction* makeHiddenRecommendationsAction(QObject* parent, std::function<void()> open) {
-    auto* action = new QAction(text("Hidden Recommendations…"), parent);
+    auto* action = new QAction(HiddenRecommendationsView::tr("Hidden Recommendations…"), parent);
     QObject::connect(action, &QAction::triggered, action, [open = std::move(open)] {
         if (open)
             open();

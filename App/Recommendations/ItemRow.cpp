@@ -7,7 +7,6 @@
 #include "App/Widgets/Support.h"
 
 #include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
 #include <QMenu>
@@ -25,10 +24,6 @@ constexpr int verticalPadding = 3;
 constexpr int iconSize = 16;
 constexpr int tagPaddingX = 5;
 constexpr int tagGap = 6;
-
-QString text(const char* source) {
-    return QCoreApplication::translate("ItemRow", source);
-}
 
 struct Tag {
     QString text;
@@ -84,11 +79,12 @@ void ItemRow::updateFinderButton() {
     const FileTree* tree = model_->tree();
     const bool directory = tree && tree->kind(item_->node) == NodeKind::directory;
     finder_->setSymbol(directory ? QStringLiteral("folder") : QStringLiteral("magnifyingglass"));
-    const QString title = directory ? text("Open in File Manager") : text("Show in File Manager");
+    const QString title =
+        directory ? ItemRow::tr("Open in File Manager") : ItemRow::tr("Show in File Manager");
     finder_->setAccessibleName(title);
     finder_->setText(title);
-    finder_->setToolTip(directory ? text("Open this folder in the file manager to check what's inside")
-                                  : text("Show this file in the file manager"));
+    finder_->setToolTip(directory ? ItemRow::tr("Open this folder in the file manager to check what's inside")
+                                  : ItemRow::tr("Show this file in the file manager"));
     setToolTip(tree ? QString::fromStdString(tree->path(item_->node)) : QString());
     setAccessibleName(nameText());
 }
@@ -115,7 +111,7 @@ QString ItemRow::secondLineText() const {
 QStringList ItemRow::tagTexts() const {
     QStringList tags;
     if (showsLabel_) tags << QString::fromStdString(item_->label());
-    if (isInCleanUp()) tags << text("In Clean Up");
+    if (isInCleanUp()) tags << ItemRow::tr("In Clean Up");
     return tags;
 }
 
@@ -195,7 +191,8 @@ void ItemRow::paintEvent(QPaintEvent*) {
     std::vector<Tag> tags;
     if (showsLabel_) tags.push_back({QString::fromStdString(item_->label()), {}, secondary});
     if (inCleanUp)
-        tags.push_back({text("In Clean Up"), QStringLiteral("trash"), namedColor(NamedColor::red, pal)});
+        tags.push_back(
+            {ItemRow::tr("In Clean Up"), QStringLiteral("trash"), namedColor(NamedColor::red, pal)});
     const QFont tagFont = caption2Font(font());
     const QFontMetrics tagMetrics(tagFont);
     int tagsWidth = 0;
@@ -271,23 +268,23 @@ void ItemRow::fillContextMenu(QMenu& menu) {
     AppModel* model = model_;
     const NodeId node = item_->node;
     if (tree->kind(node) == NodeKind::directory)
-        connect(menu.addAction(text("Open in File Manager")), &QAction::triggered, model,
+        connect(menu.addAction(ItemRow::tr("Open in File Manager")), &QAction::triggered, model,
                 [model, node] { model->revealInFinder(node); });
-    connect(menu.addAction(text("Show in File Manager")), &QAction::triggered, model,
+    connect(menu.addAction(ItemRow::tr("Show in File Manager")), &QAction::triggered, model,
             [model, node] { model->showInFinder(node); });
-    connect(menu.addAction(text("Preview")), &QAction::triggered, model,
+    connect(menu.addAction(ItemRow::tr("Preview")), &QAction::triggered, model,
             [model, node] { model->toggleQuickLook(node); });
-    connect(menu.addAction(text("Copy Path")), &QAction::triggered, model,
+    connect(menu.addAction(ItemRow::tr("Copy Path")), &QAction::triggered, model,
             [model, node] { model->copyPath(node); });
     menu.addSeparator();
     const CleanupItem* covering = model->basketItem(node);
     if (covering && covering->node == node) {
-        connect(menu.addAction(text("Remove from Clean Up")), &QAction::triggered, model,
+        connect(menu.addAction(ItemRow::tr("Remove from Clean Up")), &QAction::triggered, model,
                 [model, node] { model->removeFromBasket(node); });
     } else if (covering) {
-        menu.addAction(text("Folder Above Is in Clean Up"))->setEnabled(false);
+        menu.addAction(ItemRow::tr("Folder Above Is in Clean Up"))->setEnabled(false);
     } else {
-        QAction* add = menu.addAction(text("Add to Clean Up"));
+        QAction* add = menu.addAction(ItemRow::tr("Add to Clean Up"));
         add->setEnabled(model->canAddToBasket(node));
         connect(add, &QAction::triggered, model, [model, node] { model->addToBasket({node}); });
     }
@@ -297,7 +294,7 @@ void ItemRow::fillContextMenu(QMenu& menu) {
     Recommendation named;
     named.id = recommendation_->id;
     named.title = recommendation_->title;
-    connect(menu.addAction(text("Don't Suggest This Folder Again")), &QAction::triggered, model,
+    connect(menu.addAction(ItemRow::tr("Don't Suggest This Folder Again")), &QAction::triggered, model,
             [model, finding = *item_, named] { model->hideFolder(finding, named); });
 }
 

@@ -8,7 +8,6 @@
 #include "App/Widgets/Support.h"
 
 #include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -21,10 +20,6 @@
 namespace quill {
 
 namespace {
-
-QString text(const char* source) {
-    return QCoreApplication::translate("RecommendationCard", source);
-}
 
 // The palettes keep the secondary text colour as the placeholder role, so it follows a change of look.
 void makeSecondary(QWidget* widget) {
@@ -125,8 +120,9 @@ AddRowState addRowState(const AppModel& model, const Recommendation& recommendat
     }
     if (!state.nodes.empty()) {
         state.kind = AddRowState::Kind::button;
-        state.title = state.nodes.size() < recommendation.items.size() ? text("Add Remaining to Clean Up")
-                                                                       : text("Add to Clean Up");
+        state.title = state.nodes.size() < recommendation.items.size()
+                          ? RecommendationCard::tr("Add Remaining to Clean Up")
+                          : RecommendationCard::tr("Add to Clean Up");
     } else if (anyCovered) {
         state.kind = AddRowState::Kind::inCleanUp;
     }
@@ -209,7 +205,7 @@ void RecommendationCard::updateHeader() {
 
 QString RecommendationCard::itemCountText() const {
     if (recommendation_->items.size() < 2) return {};
-    return text("%1 items").arg(static_cast<qlonglong>(recommendation_->items.size()));
+    return RecommendationCard::tr("%1 items").arg(static_cast<qlonglong>(recommendation_->items.size()));
 }
 
 int RecommendationCard::reasonLineLimit() const {
@@ -254,7 +250,7 @@ void RecommendationCard::buildBody() {
         addButton_->setToolTip(tr("Collect these items for removal; nothing is removed before you confirm"));
         connect(addButton_, &QPushButton::clicked, this, &RecommendationCard::addRemaining);
         addRow->addWidget(addButton_);
-        inCleanUp_ = plainLabel(text("In Clean Up"), body_);
+        inCleanUp_ = plainLabel(RecommendationCard::tr("In Clean Up"), body_);
         makeSecondary(inCleanUp_);
         addRow->addWidget(inCleanUp_);
         addRow->addStretch(1);

@@ -10,7 +10,7 @@
 #include "App/Widgets/Icons.h"
 #include "App/Widgets/Support.h"
 
-#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -24,10 +24,6 @@
 namespace quill {
 
 namespace {
-
-QString text(const char* source) {
-    return QCoreApplication::translate("RecommendationsView", source);
-}
 
 QLabel* secondaryLabel(const QString& value, QWidget* parent) {
     QLabel* label = wrappedLabel(value, parent);
@@ -77,24 +73,27 @@ RecommendationsSummary summarizeRecommendations(const KnowledgeReport& report, b
 }
 
 QString recommendationsHeading(const RecommendationsSummary& summary) {
-    if (summary.visible.empty()) return text("Nothing to clean up besides caches");
-    return text("Up to %1 could be freed").arg(formatByteCount(summary.visibleSize));
+    if (summary.visible.empty()) return RecommendationsView::tr("Nothing to clean up besides caches");
+    return RecommendationsView::tr("Up to %1 could be freed").arg(formatByteCount(summary.visibleSize));
 }
 
 std::optional<QString> cachesHiddenLine(const RecommendationsSummary& summary, bool showsCaches) {
     if (showsCaches || summary.cacheCount == 0) return std::nullopt;
-    return text("%1 caches hidden (%2). Apps rebuild caches by themselves, and keeping them makes the apps "
-                "faster.")
+    return RecommendationsView::tr(
+               "%1 caches hidden (%2). Apps rebuild caches by themselves, and keeping them makes the apps "
+               "faster.")
         .arg(summary.cacheCount)
         .arg(formatByteCount(summary.cacheSize));
 }
 
 QString cachesFilterSubtitle(const RecommendationsSummary& summary) {
-    return text("%1 · %2").arg(summary.cacheCount).arg(formatByteCount(summary.cacheSize));
+    return RecommendationsView::tr("%1 · %2").arg(summary.cacheCount).arg(formatByteCount(summary.cacheSize));
 }
 
 QString hiddenRowText(const RecommendationsSummary& summary) {
-    return text("%1 hidden (%2)").arg(summary.hiddenCount).arg(formatByteCount(summary.hiddenSize));
+    return RecommendationsView::tr("%1 hidden (%2)")
+        .arg(summary.hiddenCount)
+        .arg(formatByteCount(summary.hiddenSize));
 }
 
 RecommendationsView::RecommendationsView(AppModel* model, QWidget* parent) : QWidget(parent), model_(model) {

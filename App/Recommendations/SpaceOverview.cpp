@@ -5,7 +5,6 @@
 #include "App/Widgets/Gauges.h"
 #include "App/Widgets/Support.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,10 +17,6 @@
 namespace quill {
 
 namespace {
-
-QString text(const char* source) {
-    return QCoreApplication::translate("SpaceOverview", source);
-}
 
 QColor partColor(SpacePart part, const QPalette& palette) {
     switch (part) {
@@ -120,19 +115,22 @@ std::vector<SpaceSegment> spaceBarSegments(const SpaceReport& space, double widt
 }
 
 QString unexplainedText(const SpaceReport& space, bool scannedWithFullDiskAccess) {
-    QStringList clauses{text("Space the scan couldn't see")};
+    QStringList clauses{SpaceOverview::tr("Space the scan couldn't see")};
     if (space.unreadableFolders >= 1) {
         const QString count = QLocale().toString(static_cast<qlonglong>(space.unreadableFolders));
-        clauses
-            << (scannedWithFullDiskAccess
-                    ? text("%1 folders are protected by the system and your user can't read them").arg(count)
-                    : text("%1 folders couldn't be read because Full Disk Access was missing").arg(count));
+        clauses << (scannedWithFullDiskAccess
+                        ? SpaceOverview::tr("%1 folders are protected by the system and can't be read even as root")
+                              .arg(count)
+                        : SpaceOverview::tr(
+                              "%1 folders couldn't be read because your user has no permission to read them")
+                              .arg(count));
     }
     if (!space.localSnapshots.empty())
         clauses
-            << text("%1 local Time Machine snapshots hold on to deleted data until the system removes them")
+            << SpaceOverview::tr(
+                   "%1 local Time Machine snapshots hold on to deleted data until the system removes them")
                    .arg(static_cast<qlonglong>(space.localSnapshots.size()));
-    clauses << text("the search index, file versions and file system metadata also count here");
+    clauses << SpaceOverview::tr("the search index, file versions and file system metadata also count here");
     return clauses.join(QStringLiteral("; ")) + QLatin1Char('.');
 }
 
@@ -223,7 +221,7 @@ SpaceOverview::SpaceOverview(AppModel* model, SpaceReport space, QWidget* parent
     if (!space_.localSnapshots.empty()) {
         Rule::Command list;
         list.command = "tmutil listlocalsnapshots /";
-        list.explanation = text("Lists the local Time Machine snapshots.").toStdString();
+        list.explanation = SpaceOverview::tr("Lists the local Time Machine snapshots.").toStdString();
         snapshots_ = new CommandRow(model_, list, frame);
         column->addWidget(snapshots_);
     }

@@ -65,6 +65,8 @@ constexpr SymbolName symbolNames[] = {
     {"arrow.up.to.line", "go-top"},
     {"arrow.turn.left.up", "go-up"},
     {"arrow.triangle.branch", "vcs-branch"},
+    {"link", "insert-link"},
+    {"archivebox", "package-x-generic"},
     {"square.grid.3x3.square", "view-grid"},
     {"sidebar.trailing", "sidebar-show-right"},
     {"list.bullet.rectangle", "view-list"},

@@ -98,7 +98,8 @@ QMimeType nodeContentType(const FileTree& tree, NodeId node) {
 }
 
 QString contentTypeDescription(const QMimeType& type) {
-    if (type.isValid() && !type.comment().isEmpty()) return type.comment();
+    // The default type (plain data: an unknown extension, or none) describes nothing.
+    if (type.isValid() && !type.isDefault() && !type.comment().isEmpty()) return type.comment();
     return QCoreApplication::translate("Support", "Item");
 }
 
@@ -111,8 +112,8 @@ QString fallbackIconName(const QMimeType& type) {
     if (type.inherits(QStringLiteral("inode/directory"))) return QStringLiteral("folder");
     if (type.name() == QLatin1String("inode/symlink")) return QStringLiteral("inode-symlink");
     const QString generic = type.genericIconName();
-    for (const char* drawn :
-         {"image-x-generic", "audio-x-generic", "video-x-generic", "package-x-generic", "application-x-executable"})
+    for (const char* drawn : {"image-x-generic", "audio-x-generic", "video-x-generic", "package-x-generic",
+                              "application-x-executable"})
         if (generic == QLatin1String(drawn)) return generic;
     if (type.isDefault()) return QStringLiteral("unknown");
     return QStringLiteral("text-x-generic");

@@ -120,60 +120,6 @@
     </message>
 </context>
 <context>
-    <name>HiddenRecommendationsView</name>
-    <message>
-        <source>Hidden Recommendations…</source>
-        <translation>Ausgeblendete Empfehlungen…</translation>
-    </message>
-</context>
-<context>
-    <name>ItemRow</name>
-    <message>
-        <source>Add to Clean Up</source>
-        <translation>Zum Aufräumen hinzufügen</translation>
-    </message>
-    <message>
-        <source>Copy Path</source>
-        <translation>Pfad kopieren</translation>
-    </message>
-    <message>
-        <source>Don&apos;t Suggest This Folder Again</source>
-        <translation>Diesen Ordner nicht mehr vorschlagen</translation>
-    </message>
-    <message>
-        <source>Folder Above Is in Clean Up</source>
-        <translation>Übergeordneter Ordner ist zum Aufräumen vorgemerkt</translation>
-    </message>
-    <message>
-        <source>In Clean Up</source>
-        <translation>Zum Aufräumen vorgemerkt</translation>
-    </message>
-    <message>
-        <source>Open in File Manager</source>
-        <translation>Im Dateimanager öffnen</translation>
-    </message>
-    <message>
-        <source>Open this folder in the file manager to check what&apos;s inside</source>
-        <translation>Diesen Ordner im Dateimanager öffnen, um den Inhalt zu prüfen</translation>
-    </message>
-    <message>
-        <source>Preview</source>
-        <translation>Vorschau</translation>
-    </message>
-    <message>
-        <source>Remove from Clean Up</source>
-        <translation>Aus dem Aufräumen entfernen</translation>
-    </message>
-    <message>
-        <source>Show in File Manager</source>
-        <translation>Im Dateimanager anzeigen</translation>
-    </message>
-    <message>
-        <source>Show this file in the file manager</source>
-        <translation>Diese Datei im Dateimanager anzeigen</translation>
-    </message>
-</context>
-<context>
     <name>NodeContextMenu</name>
     <message>
         <source>Add to Clean Up</source>
@@ -217,48 +163,6 @@
     </message>
 </context>
 <context>
-    <name>RecommendationCard</name>
-    <message>
-        <source>%1 items</source>
-        <translation>Objekte: %1</translation>
-    </message>
-    <message>
-        <source>Add Remaining to Clean Up</source>
-        <translation>Übrige zum Aufräumen hinzufügen</translation>
-    </message>
-    <message>
-        <source>Add to Clean Up</source>
-        <translation>Zum Aufräumen hinzufügen</translation>
-    </message>
-    <message>
-        <source>In Clean Up</source>
-        <translation>Zum Aufräumen vorgemerkt</translation>
-    </message>
-</context>
-<context>
-    <name>RecommendationsView</name>
-    <message>
-        <source>%1 caches hidden (%2). Apps rebuild caches by themselves, and keeping them makes the apps faster.</source>
-        <translation>Ausgeblendete Caches: %1 (%2). Programme bauen ihre Caches von selbst neu auf, und wenn Sie sie behalten, laufen die Programme schneller.</translation>
-    </message>
-    <message>
-        <source>%1 hidden (%2)</source>
-        <translation>Ausgeblendet: %1 (%2)</translation>
-    </message>
-    <message>
-        <source>%1 · %2</source>
-        <translation>%1 · %2</translation>
-    </message>
-    <message>
-        <source>Nothing to clean up besides caches</source>
-        <translation>Außer Caches gibt es nichts aufzuräumen</translation>
-    </message>
-    <message>
-        <source>Up to %1 could be freed</source>
-        <translation>Bis zu %1 könnten frei werden</translation>
-    </message>
-</context>
-<context>
     <name>SafetyBadge</name>
     <message>
         <source>Safe to delete</source>
@@ -297,84 +201,10 @@
     </message>
 </context>
 <context>
-    <name>SpaceOverview</name>
-    <message>
-        <source>%1 folders are protected by the system and your user can&apos;t read them</source>
-        <translation>Vom System geschützte Ordner, die Ihr Benutzer nicht lesen kann: %1</translation>
-    </message>
-    <message>
-        <source>%1 folders couldn&apos;t be read because Full Disk Access was missing</source>
-        <translation>Ordner, die ohne Festplattenvollzugriff nicht gelesen werden konnten: %1</translation>
-    </message>
-    <message>
-        <source>%1 local Time Machine snapshots hold on to deleted data until the system removes them</source>
-        <translation>Lokale Time Machine-Snapshots, die gelöschte Daten festhalten, bis das System sie entfernt: %1</translation>
-    </message>
-    <message>
-        <source>Lists the local Time Machine snapshots.</source>
-        <translation>Listet die lokalen Time Machine-Snapshots auf.</translation>
-    </message>
-    <message>
-        <source>Space the scan couldn&apos;t see</source>
-        <translation>Platz, den der Scan nicht sehen konnte</translation>
-    </message>
-    <message>
-        <source>the search index, file versions and file system metadata also count here</source>
-        <translation>auch der Suchindex, Dateiversionen und Metadaten des Dateisystems zählen hierzu</translation>
-    </message>
-</context>
-<context>
     <name>Support</name>
     <message>
         <source>Item</source>
         <translation>Objekt</translation>
-    </message>
-</context>
-<context>
-    <name>Updates</name>
-    <message>
-        <source>The downloaded file does not match its checksum.</source>
-        <translation type="vanished">Die heruntergeladene Datei passt nicht zu ihrer Prüfsumme.</translation>
-    </message>
-    <message>
-        <source>The downloaded file is incomplete.</source>
-        <translation type="vanished">Die heruntergeladene Datei ist unvollständig.</translation>
-    </message>
-    <message>
-        <source>The downloaded file is larger than announced.</source>
-        <translation type="vanished">Die heruntergeladene Datei ist größer als angekündigt.</translation>
-    </message>
-    <message>
-        <source>The update cannot be downloaded.</source>
-        <translation type="vanished">Das Update kann nicht heruntergeladen werden.</translation>
-    </message>
-    <message>
-        <source>The update cannot be saved in the Downloads folder.</source>
-        <translation type="vanished">Das Update kann nicht im Ordner „Downloads“ gesichert werden.</translation>
-    </message>
-    <message>
-        <source>The update could not be downloaded.</source>
-        <translation type="vanished">Das Update konnte nicht heruntergeladen werden.</translation>
-    </message>
-    <message>
-        <source>The update information could not be found.</source>
-        <translation type="vanished">Die Update-Informationen wurden nicht gefunden.</translation>
-    </message>
-    <message>
-        <source>The update information could not be loaded.</source>
-        <translation type="vanished">Die Update-Informationen konnten nicht geladen werden.</translation>
-    </message>
-    <message>
-        <source>The update information could not be read.</source>
-        <translation type="vanished">Die Update-Informationen konnten nicht gelesen werden.</translation>
-    </message>
-    <message>
-        <source>The update information is too large.</source>
-        <translation type="vanished">Die Update-Informationen sind zu groß.</translation>
-    </message>
-    <message>
-        <source>The update server did not answer in time.</source>
-        <translation type="vanished">Der Update-Server hat nicht rechtzeitig geantwortet.</translation>
     </message>
 </context>
 <context>
@@ -525,20 +355,16 @@
 <context>
     <name>quill::AppModel</name>
     <message>
-        <source>Protected by the system. Your user can&apos;t read it.</source>
-        <translation>Vom System geschützt. Ihr Benutzer kann es nicht lesen.</translation>
-    </message>
-    <message>
-        <source>Couldn&apos;t be read. Full Disk Access is granted now, so scan again to include it.</source>
-        <translation>Konnte nicht gelesen werden. Der Festplattenvollzugriff ist jetzt erteilt; scannen Sie erneut, um es einzubeziehen.</translation>
-    </message>
-    <message>
-        <source>Couldn&apos;t be read. Grant Full Disk Access and scan again to include it.</source>
-        <translation>Konnte nicht gelesen werden. Erteilen Sie Festplattenvollzugriff und scannen Sie erneut, um es einzubeziehen.</translation>
-    </message>
-    <message>
         <source>Nothing scanned.</source>
         <translation>Nichts gescannt.</translation>
+    </message>
+    <message>
+        <source>Protected by the system. Even root can&apos;t read it.</source>
+        <translation>Vom System geschützt. Selbst root kann es nicht lesen.</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t be read. Your user has no permission to read it.</source>
+        <translation>Konnte nicht gelesen werden. Ihr Benutzerkonto hat keine Leseberechtigung dafür.</translation>
     </message>
 </context>
 <context>
@@ -712,10 +538,6 @@
     <message>
         <source>Copy</source>
         <translation>Kopieren</translation>
-    </message>
-    <message>
-        <source>Copy the command to paste it into Terminal</source>
-        <translation type="vanished">Den Befehl kopieren, um ihn im Terminal einzufügen</translation>
     </message>
     <message>
         <source>Run…</source>
@@ -896,6 +718,10 @@
         <source>Show Again</source>
         <translation>Wieder anzeigen</translation>
     </message>
+    <message>
+        <source>Hidden Recommendations…</source>
+        <translation>Ausgeblendete Empfehlungen…</translation>
+    </message>
 </context>
 <context>
     <name>quill::IndeterminateBar</name>
@@ -1008,6 +834,53 @@
     </message>
 </context>
 <context>
+    <name>quill::ItemRow</name>
+    <message>
+        <source>Add to Clean Up</source>
+        <translation>Zum Aufräumen hinzufügen</translation>
+    </message>
+    <message>
+        <source>Copy Path</source>
+        <translation>Pfad kopieren</translation>
+    </message>
+    <message>
+        <source>Don&apos;t Suggest This Folder Again</source>
+        <translation>Diesen Ordner nicht mehr vorschlagen</translation>
+    </message>
+    <message>
+        <source>Folder Above Is in Clean Up</source>
+        <translation>Übergeordneter Ordner ist zum Aufräumen vorgemerkt</translation>
+    </message>
+    <message>
+        <source>In Clean Up</source>
+        <translation>Zum Aufräumen vorgemerkt</translation>
+    </message>
+    <message>
+        <source>Open in File Manager</source>
+        <translation>Im Dateimanager öffnen</translation>
+    </message>
+    <message>
+        <source>Open this folder in the file manager to check what&apos;s inside</source>
+        <translation>Diesen Ordner im Dateimanager öffnen, um den Inhalt zu prüfen</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>Remove from Clean Up</source>
+        <translation>Aus dem Aufräumen entfernen</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Im Dateimanager anzeigen</translation>
+    </message>
+    <message>
+        <source>Show this file in the file manager</source>
+        <translation>Diese Datei im Dateimanager anzeigen</translation>
+    </message>
+</context>
+<context>
     <name>quill::LanguageRow</name>
     <message>
         <source>Same as System</source>
@@ -1085,16 +958,8 @@
         <translation>Im Dateimanager anzeigen</translation>
     </message>
     <message>
-        <source>Show in File Manager (Shift+Ctrl+R)</source>
-        <translation type="vanished">Im Dateimanager anzeigen (Umschalt+Strg+R)</translation>
-    </message>
-    <message>
         <source>Inspector</source>
         <translation>Inspektor</translation>
-    </message>
-    <message>
-        <source>Show or hide details (Alt+Ctrl+I)</source>
-        <translation type="vanished">Details ein- oder ausblenden (Alt+Strg+I)</translation>
     </message>
     <message>
         <source>Show in File Manager (Ctrl+Shift+R)</source>
@@ -1147,20 +1012,16 @@
         <translation>Erneut scannen</translation>
     </message>
     <message>
-        <source>%1 folders couldn&apos;t be read, so their size is missing. Full Disk Access is granted now, so scanning again includes them.</source>
-        <translation>Nicht lesbare Ordner: %1. Ihre Größe fehlt daher. Der Festplattenvollzugriff ist jetzt erteilt, ein neuer Scan bezieht sie ein.</translation>
-    </message>
-    <message>
-        <source>%1 folders couldn&apos;t be read, so their size is missing. Give Quillstead Full Disk Access and scan again to include them.</source>
-        <translation>Nicht lesbare Ordner: %1. Ihre Größe fehlt daher. Erteilen Sie Quillstead Festplattenvollzugriff und scannen Sie erneut, um sie einzubeziehen.</translation>
-    </message>
-    <message>
         <source>Dismiss</source>
         <translation>Schließen</translation>
     </message>
     <message>
         <source>Hide this notice for the current result</source>
         <translation>Diesen Hinweis für das aktuelle Ergebnis ausblenden</translation>
+    </message>
+    <message>
+        <source>%1 folders couldn&apos;t be read, so their size is missing. Your user has no permission to read them.</source>
+        <translation>%1 Ordner konnten nicht gelesen werden, ihre Größe fehlt daher. Ihr Benutzerkonto hat keine Leseberechtigung dafür.</translation>
     </message>
 </context>
 <context>
@@ -1207,6 +1068,22 @@
         <source>Hide This Recommendation</source>
         <translation>Diese Empfehlung ausblenden</translation>
     </message>
+    <message>
+        <source>%1 items</source>
+        <translation>Objekte: %1</translation>
+    </message>
+    <message>
+        <source>Add Remaining to Clean Up</source>
+        <translation>Übrige zum Aufräumen hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add to Clean Up</source>
+        <translation>Zum Aufräumen hinzufügen</translation>
+    </message>
+    <message>
+        <source>In Clean Up</source>
+        <translation>Zum Aufräumen vorgemerkt</translation>
+    </message>
 </context>
 <context>
     <name>quill::RecommendationsView</name>
@@ -1241,6 +1118,26 @@
     <message>
         <source>Caches</source>
         <translation>Caches</translation>
+    </message>
+    <message>
+        <source>%1 caches hidden (%2). Apps rebuild caches by themselves, and keeping them makes the apps faster.</source>
+        <translation>Ausgeblendete Caches: %1 (%2). Programme bauen ihre Caches von selbst neu auf, und wenn Sie sie behalten, laufen die Programme schneller.</translation>
+    </message>
+    <message>
+        <source>%1 hidden (%2)</source>
+        <translation>Ausgeblendet: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 · %2</source>
+        <translation>%1 · %2</translation>
+    </message>
+    <message>
+        <source>Nothing to clean up besides caches</source>
+        <translation>Außer Caches gibt es nichts aufzuräumen</translation>
+    </message>
+    <message>
+        <source>Up to %1 could be freed</source>
+        <translation>Bis zu %1 könnten frei werden</translation>
     </message>
 </context>
 <context>
@@ -1485,6 +1382,30 @@
         <source>Scan Again</source>
         <translation>Erneut scannen</translation>
     </message>
+    <message>
+        <source>%1 local Time Machine snapshots hold on to deleted data until the system removes them</source>
+        <translation>Lokale Time Machine-Snapshots, die gelöschte Daten festhalten, bis das System sie entfernt: %1</translation>
+    </message>
+    <message>
+        <source>Lists the local Time Machine snapshots.</source>
+        <translation>Listet die lokalen Time Machine-Snapshots auf.</translation>
+    </message>
+    <message>
+        <source>Space the scan couldn&apos;t see</source>
+        <translation>Platz, den der Scan nicht sehen konnte</translation>
+    </message>
+    <message>
+        <source>the search index, file versions and file system metadata also count here</source>
+        <translation>auch der Suchindex, Dateiversionen und Metadaten des Dateisystems zählen hierzu</translation>
+    </message>
+    <message>
+        <source>%1 folders are protected by the system and can&apos;t be read even as root</source>
+        <translation>%1 Ordner sind vom System geschützt und können selbst als root nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>%1 folders couldn&apos;t be read because your user has no permission to read them</source>
+        <translation>%1 Ordner konnten nicht gelesen werden, weil Ihr Benutzerkonto keine Leseberechtigung dafür hat</translation>
+    </message>
 </context>
 <context>
     <name>quill::StartView</name>
@@ -1526,14 +1447,6 @@
 </context>
 <context>
     <name>quill::TreemapView</name>
-    <message>
-        <source>Copy Path</source>
-        <translation type="vanished">Pfad kopieren</translation>
-    </message>
-    <message>
-        <source>Zoom Treemap Here</source>
-        <translation type="vanished">Treemap hierher zoomen</translation>
-    </message>
     <message>
         <source>Small items in %1</source>
         <translation>Kleine Objekte in %1</translation>

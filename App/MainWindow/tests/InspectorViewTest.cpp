@@ -6,8 +6,11 @@
 #include "App/Widgets/Support.h"
 #include "ScanCore/testing/TempFolder.h"
 
+#include <QClipboard>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMimeData>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -73,8 +76,12 @@ QString fact(const InspectorView& view, const QString& label) {
 QStringList notes(const InspectorView& view) {
     QStringList texts;
     if (auto* box = view.content()->findChild<QWidget*>("flagNotes"))
-        for (QWidget* note : box->findChildren<QWidget*>("note"))
-            texts << note->findChildren<QLabel*>().back()->text();
+        for (QWidget* note : box->findChildren<QWidget*>("note")) {
+            const QList<QLabel*> labels = note->findChildren<QLabel*>();
+            texts << labels.back()->text();
+            EXPECT_FALSE(labels.front()->pixmap().isNull())
+                << "no symbol before " << texts.back().toStdString();
+        }
     return texts;
 }
 
@@ -198,7 +205,7 @@ TEST_F(InspectorViewTest, CleanUpAndZoomButtonsChangeWithTheModel) {
 
     QTest::mouseClick(button(view, "Copy Path"), Qt::LeftButton);
     ASSERT_FALSE(scan.desktop->calls.empty());
-    EXPECT_EQ(scan.desktop->calls.back().text, QString::fromStdString(outlineRoot + "/c"));
+    EXPECT_EQ(scan.desktop->calls.back().path, QByteArray::fromStdString(outlineRoot + "/c"));
 }
 
 TEST_F(InspectorViewTest, OneNotePerFlagOfTheNode) {
@@ -280,6 +287,43 @@ TEST_F(InspectorViewTest, KnowledgeOfTheNodeItselfOrOfTheFolderAboveIt) {
 
     model->select(nodeAt(*model, fixture.path("work/native/CMakeLists.txt")));
     EXPECT_EQ(view.content()->findChild<QWidget*>("knowledge"), nullptr);
+}
+
+} // namespace
+} // namespace quill
+
+namespace quill {
+namespace {
+
+using namespace quill::testing;
+
+// A name that is not UTF-8 reaches the clipboard as its own bytes (and as a percent-encoded file
+// URL), so pasting it names the real file; nothing is repaired on the way.
+TEST(InspectorCopyPath, PutsTheExactBytesOnTheClipboard) {
+    resetSettings();
+    AppModel::Services services = testServices(testHome().toStdString());
+    services.desktop = Desktop::system();
+    AppModel model(services);
+    FileTree tree = makeTree(outlineRoot, {file("caf\xe9-latin1.txt", 10), file("R&D notes", 10)});
+    auto types = std::make_shared<const FileTypeStatistics>(tree);
+    model.applyScanResults(std::move(tree), std::move(types));
+    InspectorView view(&model);
+    const struct {
+        const char* name;
+        QByteArray uri;
+    } cases[] = {{"caf\xe9-latin1.txt", "file:///tmp/quill-outline/caf%E9-latin1.txt\r\n"},
+                 {"R&D notes", "file:///tmp/quill-outline/R%26D%20notes\r\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.select(model.tree()->nodeForPath(outlineRoot + "/" + c.name));
+        QToolButton* copy = button(view, "Copy Path");
+        ASSERT_NE(copy, nullptr);
+        copy->click();
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->data("text/plain"), QByteArray(outlineRoot.c_str()) + "/" + c.name);
+        EXPECT_EQ(data->data("text/uri-list"), c.uri);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "App/MainWindow/FileOutlineView.h"
 #include "App/MainWindow/FileTypeLegend.h"
+#include "App/MainWindow/InspectorView.h"
 #include "App/MainWindow/MainToolBar.h"
 #include "App/MainWindow/MainViewPanes.h"
 #include "App/MainWindow/NoticeBanner.h"
@@ -105,42 +106,39 @@ TEST(MainViewTexts, NoticesFollowTheScanTheAccessAndTheDismissals) {
         const char* what;
         ScanStatistics statistics;
         QSet<QString> dismissed;
-        bool scannedWithAccess;
-        bool hasAccess;
+        bool scannedAsRoot;
         QStringList keys;
         QStringList buttons;
     };
     const Case cases[] = {
-        {"a complete scan", {}, {}, false, false, {}, {}},
-        {"stopped", stopped, {}, true, true, {"stopped"}, {"Scan Again"}},
+        {"a complete scan", {}, {}, false, {}, {}},
+        {"stopped", stopped, {}, true, {"stopped"}, {"Scan Again"}},
         {"stopped and unreadable, stopped on top",
          both,
          {},
          false,
-         true,
          {"stopped", "unreadable"},
          {"Scan Again", "Scan Again"}},
-        {"one dismissed leaves the other", both, {"stopped"}, false, true, {"unreadable"}, {"Scan Again"}},
-        {"scanned with access never warns of unreadable folders", unreadable, {}, true, true, {}, {}},
-        {"without access there is nothing to open here", unreadable, {}, false, false, {"unreadable"}, {""}},
+        {"one dismissed leaves the other", both, {"stopped"}, false, {"unreadable"}, {"Scan Again"}},
+        {"scanned as root never warns of unreadable folders", unreadable, {}, true, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QStringList keys, buttons;
-        for (const Notice& notice :
-             mainWindowNotices(c.statistics, c.dismissed, c.scannedWithAccess, c.hasAccess)) {
+        for (const Notice& notice : mainWindowNotices(c.statistics, c.dismissed, c.scannedAsRoot)) {
             keys << notice.key;
             buttons << notice.buttonTitle;
         }
         EXPECT_EQ(keys, c.keys);
         EXPECT_EQ(buttons, c.buttons);
     }
-    const auto granted = mainWindowNotices(unreadable, {}, false, true);
-    ASSERT_EQ(granted.size(), 1u);
-    EXPECT_TRUE(granted[0].message.startsWith("1,234 folders couldn't be read"))
-        << granted[0].message.toStdString();
-    EXPECT_TRUE(granted[0].message.contains("granted now"));
-    EXPECT_FALSE(mainWindowNotices(unreadable, {}, false, false)[0].message.contains("granted now"));
+    const auto notices = mainWindowNotices(unreadable, {}, false);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].message,
+              "1,234 folders couldn't be read, so their size is missing. Your user has no "
+              "permission to read them.");
+    for (const char* word : {"Full Disk Access", "macOS", "Finder", "System Settings"})
+        EXPECT_FALSE(notices[0].message.contains(word)) << word;
 
     int actions = 0, dismissals = 0;
     NoticeBanner banner(
@@ -297,6 +295,23 @@ TEST_F(MainWindowView, FeedsTheCanvasFromTheModel) {
     EXPECT_TRUE(view->toolBar()->zoomOutAction()->isEnabled());
     view->toolBar()->zoomOutAction()->trigger();
     EXPECT_EQ(scan.model->treemapRoot(), 0);
+}
+
+// A removed selection becomes none everywhere: the outline's own row removal must not hand a
+// neighbour to the model, or the next Ctrl+Backspace would collect a file nobody chose.
+TEST_F(MainWindowView, ARemovedSelectionBecomesNone) {
+    for (const char* chosen : {"docs/a.txt", "R&D/plan.txt"}) { // a file with a sibling, an only child
+        SCOPED_TRACE(chosen);
+        scan.model->select(scan.at(chosen));
+        ASSERT_TRUE(waitUntil([&] { return view->outline()->selectedNode() == scan.at(chosen); }));
+        scan.model->addToBasket({scan.at(chosen)});
+        scan.remove({chosen});
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(scan.model->selection(), std::nullopt);
+        EXPECT_EQ(view->outline()->selectedNode(), std::nullopt);
+        EXPECT_FALSE(view->inspector()->shownNode().has_value());
+    }
 }
 
 TEST(MainViewRecommendations, TheTabCountsWhatTheFilterShows) {

@@ -105,7 +105,8 @@ TEST_F(NodeContextMenuTest, ItemsActOnTheirNodeWhateverTheSelectionDoes) {
     trigger("Show in File Manager");
     const QByteArray path = QByteArray::fromStdString(scan.model->tree()->bytePath(node));
     ASSERT_EQ(scan.desktop->calls.size(), 2u);
-    EXPECT_EQ(scan.desktop->calls[0].text, QString::fromStdString(outlineRoot + "/c/c.txt"));
+    EXPECT_EQ(scan.desktop->calls[0].path, path);
+    EXPECT_EQ(scan.desktop->calls[0].what, "copyPath");
     EXPECT_EQ(scan.desktop->calls[1].path, path);
 
     trigger("Preview");

@@ -240,7 +240,7 @@ TEST_F(Basket, HandOffsUseTheExactPath) {
         {"showItems", bytes("work/c.jpg"), {}},
         {"showFolder", bytes("work"), {}},
         {"showItems", bytes("work"), {}},
-        {"copyText", {}, QString::fromStdString(home / "work/c.jpg")},
+        {"copyPath", bytes("work/c.jpg"), {}},
         {"showFolder", (testHome() + "/state").toUtf8(), {}},
     };
     EXPECT_EQ(desktop->calls, expected);

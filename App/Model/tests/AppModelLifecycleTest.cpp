@@ -292,3 +292,33 @@ TEST_F(ScannedHome, SelectingShowsTheInspectorUntilTheUserClosesIt) {
 
 } // namespace
 } // namespace quill
+
+namespace quill {
+namespace {
+
+using namespace quill::testing;
+
+// Only root reads every folder, so only root counts as having full access; the unreadable-folder
+// texts then name the user's permissions, never an access grant this system does not have.
+TEST(AppModelAccess, OnlyRootHasFullAccess) {
+    EXPECT_EQ(probeFullDiskAccess(), ::geteuid() == 0);
+    const ChildReport child = runInChild(ChildSetup::unprivileged, [] {
+        return probeFullDiskAccess() ? std::string("granted to a user who is not root") : std::string();
+    });
+    if (child.skipped) GTEST_SKIP() << child.message;
+    EXPECT_EQ(child.message, "");
+
+    TempDir home;
+    AppModel::Services services = testServices(home.path());
+    services.fullDiskAccessProbe = [] { return false; };
+    AppModel user(services);
+    EXPECT_EQ(user.unreadableExplanation(), "Couldn't be read. Your user has no permission to read it.");
+    services.fullDiskAccessProbe = [] { return true; };
+    AppModel root(services);
+    root.startScan(home.path());
+    EXPECT_EQ(root.unreadableExplanation(), "Protected by the system. Even root can't read it.");
+    ASSERT_TRUE(waitUntil([&] { return root.knowledge() != nullptr; }));
+}
+
+} // namespace
+} // namespace quill

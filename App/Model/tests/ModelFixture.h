@@ -27,6 +27,7 @@ class RecordingDesktop : public Desktop {
     void showFolder(const QByteArray& path) override { calls.push_back({"showFolder", path, {}}); }
     void openAddress(const QString& address) override { calls.push_back({"openAddress", {}, address}); }
     void copyText(const QString& text) override { calls.push_back({"copyText", {}, text}); }
+    void copyPath(const QByteArray& path) override { calls.push_back({"copyPath", path, {}}); }
 };
 
 // A model whose home is a temporary folder and whose guard knows no other places of the

@@ -82,11 +82,11 @@ TEST(SpaceOverviewText, UnexplainedClauses) {
     const Case cases[] = {
         {"nothing unreadable", 0, 0, false, start + "; " + end},
         {"3 unreadable without access", 3, 0, false,
-         start + "; 3 folders couldn't be read because Full Disk Access was missing; " + end},
+         start + "; 3 folders couldn't be read because your user has no permission to read them; " + end},
         {"unreadable with access", 1, 0, true,
-         start + "; 1 folders are protected by the system and your user can't read them; " + end},
+         start + "; 1 folders are protected by the system and can't be read even as root; " + end},
         {"thousands grouped", 12345, 0, true,
-         start + "; " + thousands + " folders are protected by the system and your user can't read them; " +
+         start + "; " + thousands + " folders are protected by the system and can't be read even as root; " +
              end},
         {"2 snapshots", 0, 2, true,
          start + "; 2 local Time Machine snapshots hold on to deleted data until the system removes them; " +

@@ -86,6 +86,7 @@ class RecordingDesktop : public Desktop {
     void showFolder(const QByteArray&) override {}
     void openAddress(const QString&) override {}
     void copyText(const QString&) override {}
+    void copyPath(const QByteArray&) override {}
     std::vector<QByteArray> shown;
 };
 

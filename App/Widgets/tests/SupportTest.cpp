@@ -5,6 +5,7 @@
 #include "ScanCore/testing/TestTree.h"
 
 #include <QApplication>
+#include <QMimeDatabase>
 #include <QStyle>
 #include <gtest/gtest.h>
 #include <limits>
@@ -59,7 +60,15 @@ TEST(Support, ContentTypesFollowNameAndKindOnly) {
         const QMimeType type = nodeContentType(tree, nodeNamed(tree, c.name));
         EXPECT_EQ(type.isValid() ? type.name() : QString(), c.type) << c.name;
     }
-    EXPECT_EQ(contentTypeDescription(nodeContentType(tree, nodeNamed(tree, "socket.pdf"))), "Item");
+    // Plain data (no extension, or one nobody registered) has no description of its own.
+    for (const char* name : {"socket.pdf", "Makefile", "archive.weird-unknown-ext"})
+        EXPECT_EQ(contentTypeDescription(nodeContentType(tree, nodeNamed(tree, name))), "Item") << name;
+    for (const char* name : {"libcore.rlib", "firmware.bin"})
+        EXPECT_EQ(
+            contentTypeDescription(QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension)),
+            "Item")
+            << name;
+    EXPECT_NE(contentTypeDescription(nodeContentType(tree, nodeNamed(tree, "report.pdf"))), "Item");
     EXPECT_EQ(nodeContentType(tree, 0).name(), "inode/directory") << "the root by its last component";
     EXPECT_EQ(nameExtension("/data/Photos.album"), "album");
     EXPECT_EQ(nameExtension("name."), "");

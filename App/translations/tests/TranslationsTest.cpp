@@ -3,7 +3,6 @@
 #include "App/Settings/InterfaceLanguage.h"
 #include "App/Widgets/Support.h"
 #include "App/testing/AppTesting.h"
-#include "App/translations/SourceTexts.h"
 #include "Platform/FormatBytes.h"
 #include "Platform/Localization.h"
 
@@ -17,14 +16,12 @@
 #include <QXmlStreamReader>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <regex>
 #include <sstream>
 #include <thread>
 
 namespace quill {
 namespace {
-
-using sourcetexts::SourceFile;
-using sourcetexts::SourceText;
 
 std::string readText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -33,106 +30,24 @@ std::string readText(const std::filesystem::path& path) {
     return text.str();
 }
 
-std::string describe(const std::vector<SourceText>& texts) {
-    std::string out;
-    for (const SourceText& text : texts)
-        out += "  " + text.context + ": " + text.key + "\n";
-    return out;
-}
-
-// ---- The scan for texts that lupdate cannot see ----
-
-const char* const cleanupTextHeader = R"(
-inline std::string cleanupText(std::string_view key) { return translate("Cleanup", key); }
-inline std::string cleanupText(std::string_view key, std::string_view value) {
-    return fillPlaceholders(translate("Cleanup", key), {value});
-})";
-
-struct ScanCase {
-    const char* name;
-    std::vector<SourceFile> files;
-    std::vector<SourceText> expected;
-};
-
-TEST(SourceTextScan, FindsTheKeysHandedToTheTranslator) {
-    const std::vector<ScanCase> cases = {
-        {"concatenated literals with escapes through a wrapper from a header",
-         {{"Cleanup/CleanupText.h", cleanupTextHeader},
-          {"Cleanup/Cleaner.cpp",
-           "auto a = cleanupText(\"Needs rights to \"\n  \"delete \\u201C%1\\u201D.\", p);"}},
-         {{"Cleanup", "Needs rights to delete \xE2\x80\x9C%1\xE2\x80\x9D."}}},
-        {"a named constant and a wrapper of a wrapper",
-         {{"Cleanup/CleanupText.h", cleanupTextHeader},
-          {"Cleanup/Guard.cpp",
-           "constexpr std::string_view gone =\n \"It is gone.\";\n"
-           "std::string guardText(std::string_view key) { return cleanupText(key); }\n"
-           "void f() { if (x) return guardText(gone); return guardText(\"Whole disk.\"); }"}},
-         {{"Cleanup", "It is gone."}, {"Cleanup", "Whole disk."}}},
-        {"both branches of a choice, digit separators, and the byte formatter's unit table",
-         {{"Platform/FormatBytes.cpp",
-           "constexpr Unit units[] = {{\"%@ kB\", 1'000ull, 0}, {\"%@ MB\", 100'000ull, 1}};\n"
-           "std::string fill(std::string_view key, const std::string& n) {\n"
-           "    std::string text = translate(\"FormatBytes\", key);\n"
-           "    size_t at = text.find(\"%@\"); return text; }\n"
-           "std::string g(int b) { if (b == 0) return fill(\"Zero kB\", {});\n"
-           "    return fill(b == 1 ? \"%@ byte\" : \"%@ bytes\", n); }"}},
-         {{"FormatBytes", "%@ MB"},
-          {"FormatBytes", "%@ byte"},
-          {"FormatBytes", "%@ bytes"},
-          {"FormatBytes", "%@ kB"},
-          {"FormatBytes", "Zero kB"}}},
-        {"a view's wrapper counts only in its own file; its direct lookups are lupdate's",
-         {{"App/Recommendations/ItemRow.cpp",
-           "QString text(const char* source) { return QCoreApplication::translate(\"ItemRow\", source); }\n"
-           "void a() { label(text(\"Copy Path\")); QCoreApplication::translate(\"ItemRow\", \"Direct\"); }"},
-          {"App/Recommendations/Card.cpp", "void b() { label(text(\"Elsewhere\")); }"}},
-         {{"ItemRow", "Copy Path"}}},
-        {"comments, declarations and keys only known at run time give nothing",
-         {{"ScanCore/ScanText.h",
-           "inline std::string scanText(std::string_view key, std::string_view value) {\n"
-           "    return fillPlaceholders(translate(\"ScanCore\", key), {value}); }"},
-          {"ScanCore/DiskScanner.cpp",
-           "// scanText(\"Commented\", p)\n/* scanText(\"Block\", p) */\n"
-           "std::string scanText(std::string_view key, std::string_view value);\n"
-           "auto e = scanText(reason, p); auto d = translate(\"ScanCore\", \"Direct %1\");\n"
-           "char q = '\"'; auto s = scanText(\"Not found: %1\", p);"}},
-         {{"ScanCore", "Direct %1"}, {"ScanCore", "Not found: %1"}}},
-    };
-    for (const ScanCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(sourcetexts::scanSources(c.files), c.expected)
-            << describe(sourcetexts::scanSources(c.files));
-    }
-}
-
-TEST(SourceTextScan, GeneratedFileListsEveryTextAsWritten) {
-    const std::vector<SourceText> texts = {
-        {"Cleanup", "Quotes \"inside\", a backslash \\ and\na line break"},
-        {"ScanCore", "Gr\xC3\xB6\xC3\x9F"
-                     "e \xE2\x80\x9C%1\xE2\x80\x9D"},
-    };
-    EXPECT_EQ(sourcetexts::listedTexts(sourcetexts::generatedFile(texts)), texts);
-}
-
 // ---- The catalogue ----
 
 const std::filesystem::path sourceRoot = QUILL_SOURCE_DIR;
 const QString catalogue = QStringLiteral(QUILL_SOURCE_DIR "/App/translations/quillstead_de.ts");
 
-TEST(TranslationCatalogue, RuntimeTextsListIsCurrent) {
-    const auto found = sourcetexts::scanSources(sourcetexts::readSources(sourceRoot));
-    const auto listed = sourcetexts::listedTexts(readText(sourceRoot / sourcetexts::generatedPath));
-    for (const SourceText& known : std::vector<SourceText>{{"ScanCore", "Path not found: %1"},
-                                                           {"Cleanup", "It no longer exists."},
-                                                           {"FormatBytes", "Zero kB"}})
-        EXPECT_TRUE(std::find(found.begin(), found.end(), known) != found.end()) << known.key;
-    std::vector<SourceText> missing, stale;
-    std::set_difference(found.begin(), found.end(), listed.begin(), listed.end(),
-                        std::back_inserter(missing));
-    std::set_difference(listed.begin(), listed.end(), found.begin(), found.end(), std::back_inserter(stale));
-    EXPECT_TRUE(missing.empty() && stale.empty()) << "run scripts/update-translations\nnot listed:\n"
-                                                  << describe(missing) << "no longer used:\n"
-                                                  << describe(stale);
+// lupdate finds an engine's text only by its QUILL_TRANSLATE_NOOP mark: a literal handed to
+// one of the engines' lookup helpers unmarked would stay English.
+TEST(TranslationCatalogue, EngineTextsAreMarkedWhereTheyAreWritten) {
+    static const std::regex unmarked(R"((cleanupText|scanText|guardText|fill)\(\s*")");
+    std::vector<std::string> faults;
+    for (const char* engine : {"Platform", "ScanCore", "Treemap", "Cleanup"})
+        for (const auto& entry : std::filesystem::directory_iterator(sourceRoot / engine)) {
+            const std::string text = readText(entry.path());
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), unmarked);
+                 it != std::sregex_iterator(); ++it)
+                faults.push_back(entry.path().filename().string() + ": " + it->str());
+        }
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
 
 struct Message {
@@ -224,6 +139,7 @@ TEST(TranslationCatalogue, EveryTextHasAGermanTranslationWithTheSamePlaceholders
         }
     }
     EXPECT_GT(current, 70u);
+    EXPECT_EQ(current, messages.size()) << "the catalogue keeps no texts gone from the sources";
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
 
@@ -240,9 +156,17 @@ TEST(TranslationCatalogue, CoversEveryTextInTheSources) {
     lupdate.start(QUILL_LUPDATE, arguments);
     ASSERT_TRUE(lupdate.waitForFinished(120000)) << lupdate.errorString().toStdString();
     ASSERT_EQ(lupdate.exitCode(), 0) << lupdate.readAllStandardError().toStdString();
-    QStringList untranslated;
-    for (const Message& message : readCatalogue(copy))
+    QStringList untranslated, current;
+    for (const Message& message : readCatalogue(copy)) {
         if (message.type == u"unfinished") untranslated << message.context + ": " + message.source;
+        if (isCurrent(message)) current << message.context + ": " + message.source;
+    }
+    // The engines' texts reach lupdate through their marks, the views' through tr().
+    for (const char* known :
+         {"ScanCore: Path not found: %1", "Cleanup: It no longer exists.", "Cleanup: Couldn't start %1: %2",
+          "FormatBytes: Zero kB", "VolumeList: File System", "NodeContextMenu: Zoom to Top",
+          "quill::ItemRow: Copy Path"})
+        EXPECT_TRUE(current.contains(QString::fromUtf8(known))) << known;
     EXPECT_TRUE(untranslated.isEmpty()) << "run scripts/update-translations and translate:\n"
                                         << untranslated.join('\n').toStdString();
 }
