@@ -116,6 +116,17 @@ std::string parentOf(std::string_view canonical) {
     return std::string(canonical.substr(0, slash));
 }
 
+// rustup records the files of every component it installed; a documentation folder removed by
+// hand leaves that record behind, and rustup then fails to remove or update the component.
+bool isRustupDocumentation(std::string_view path, std::string_view home) {
+    const std::string toolchains = std::string(home) + "/.rustup/toolchains/";
+    if (!path.starts_with(toolchains)) return false;
+    std::string_view rest = path.substr(toolchains.size());
+    size_t slash = rest.find('/');
+    if (slash == 0 || slash == std::string_view::npos) return false;
+    return isWithin(rest.substr(slash), "/share/doc");
+}
+
 std::string guardText(std::string_view key) {
     return cleanupText(key);
 }
@@ -223,6 +234,10 @@ std::optional<std::string> CleanupGuard::reason(std::string_view path) const {
             if (isWithin(p, tree))
                 return guardText(QUILL_TRANSLATE_NOOP(
                     "Cleanup", "Part of the operating system, protected by the system."));
+    for (const std::string& home : sets.homes)
+        if (isRustupDocumentation(p, home))
+            return guardText(QUILL_TRANSLATE_NOOP(
+                "Cleanup", "rustup keeps a record of this documentation. Remove it with rustup."));
     for (const std::string& home : sets.homes)
         if (home.size() > p.size() && home.starts_with(p) && home[p.size()] == '/')
             return guardText(QUILL_TRANSLATE_NOOP("Cleanup", "Contains your home folder."));

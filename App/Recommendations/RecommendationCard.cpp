@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 
 namespace quill {
 
@@ -127,6 +128,17 @@ AddRowState addRowState(const AppModel& model, const Recommendation& recommendat
         state.kind = AddRowState::Kind::inCleanUp;
     }
     return state;
+}
+
+std::vector<Rule::Command> cardCommands(const AppModel& model, const Recommendation& recommendation) {
+    std::vector<Rule::Command> commands = recommendation.commands;
+    for (const Finding& item : recommendation.items) {
+        if (!model.cleanupRefusal(item.node)) continue;
+        for (Rule::Command& command : item.commands())
+            if (std::find(commands.begin(), commands.end(), command) == commands.end())
+                commands.push_back(std::move(command));
+    }
+    return commands;
 }
 
 RecommendationCard::RecommendationCard(AppModel* model, std::shared_ptr<const KnowledgeReport> report,
@@ -289,13 +301,14 @@ void RecommendationCard::buildBody() {
     rowByNode_ = std::move(kept);
     selectedRow_ = selection && rowByNode_.count(*selection) ? selection : std::nullopt;
 
-    if (shownCommands_ != recommendation_->commands || !commands_) {
+    std::vector<Rule::Command> commands = cardCommands(*model_, *recommendation_);
+    if (shownCommands_ != commands || !commands_) {
         if (commands_) {
             commands_->hide();
             commands_->deleteLater();
         }
         commands_ = nullptr;
-        shownCommands_ = recommendation_->commands;
+        shownCommands_ = std::move(commands);
         if (!shownCommands_.empty()) {
             commands_ = new QWidget(body_);
             auto* column = new QVBoxLayout(commands_);

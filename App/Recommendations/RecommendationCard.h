@@ -30,6 +30,10 @@ struct AddRowState {
 };
 AddRowState addRowState(const AppModel& model, const Recommendation& recommendation);
 
+// The commands a card shows: the recommendation's own, then the filled commands of the items
+// that the guard refuses (such an item can go only through its command), each once.
+std::vector<Rule::Command> cardCommands(const AppModel& model, const Recommendation& recommendation);
+
 // One recommendation: its header opens and closes the card; an open card lists its items,
 // the row that adds them to the Clean Up list, and the rule's commands. Item rows are made
 // only when the card opens.

@@ -83,6 +83,10 @@
         <source>This volume&apos;s Trash folder belongs to someone else.</source>
         <translation>Der Papierkorb-Ordner dieses Datenträgers gehört jemand anderem.</translation>
     </message>
+    <message>
+        <source>rustup keeps a record of this documentation. Remove it with rustup.</source>
+        <translation>rustup verzeichnet diese Dokumentation als installiert. Entfernen Sie sie mit rustup.</translation>
+    </message>
 </context>
 <context>
     <name>Desktop</name>

@@ -19,6 +19,7 @@ const std::string containsHome = "Contains your home folder.";
 const std::string reliedOn = "A folder the system or you rely on. Only its contents can be cleaned up.";
 const std::string userHome = "A user's home folder.";
 const std::string volume = "A volume.";
+const std::string rustupDocs = "rustup keeps a record of this documentation. Remove it with rustup.";
 
 CleanupGuard annGuard() {
     CleanupGuard::Places places;
@@ -78,6 +79,16 @@ TEST(CleanupGuard, JudgesLinuxPaths) {
         {"/home/ann/Documents", reliedOn},
         {"/home/ann/Documents/old.txt", std::nullopt},
         {"/home/ann/Schreibtisch", reliedOn},
+        // rustup's record of a toolchain's documentation would outlive the folder
+        {"/home/ann/.rustup/toolchains/stable-x86_64-unknown-linux-gnu/share/doc", rustupDocs},
+        {"/home/ann/.rustup/toolchains/stable-x86_64-unknown-linux-gnu/share/doc/rust/html", rustupDocs},
+        {"/home/ann/.rustup/toolchains/1.75.0-x86_64-unknown-linux-gnu/share/doc/rust/html/std", rustupDocs},
+        {"/home/ann/.rustup/toolchains/stable-x86_64-unknown-linux-gnu", std::nullopt},
+        {"/home/ann/.rustup/toolchains/stable-x86_64-unknown-linux-gnu/share", std::nullopt},
+        {"/home/ann/.rustup/toolchains/stable-x86_64-unknown-linux-gnu/share/docs", std::nullopt},
+        {"/home/ann/.rustup/toolchains/stable-x86_64-unknown-linux-gnu/lib/share/doc", std::nullopt},
+        {"/home/ann/.rustup/toolchains/share/doc", std::nullopt},
+        {"/home/bob/.rustup/toolchains/stable/share/doc", std::nullopt},
         // other users' homes and volumes
         {"/home/bob", userHome},
         {"/srv/bob", userHome},

@@ -107,6 +107,9 @@ TEST(ShippedRules, EveryPathCompilesAndEveryTemplateIsFilledByItsCaptures) {
             // Every "{" of a command is a placeholder, so it can be filled.
             std::string stripped = std::regex_replace(command.command, std::regex(R"(\{[A-Za-z0-9]+\})"), "");
             EXPECT_EQ(stripped.find_first_of("{}"), std::string::npos) << command.command;
+            // Debian's yarn is another program: a command runs Yarn only after finding it.
+            if (std::regex_search(command.command, std::regex(R"((^|[;&|(] *)yarn )")))
+                EXPECT_NE(command.command.find("command -v yarnpkg"), std::string::npos) << command.command;
             if (command.preview) {
                 templates.push_back(*command.preview);
                 EXPECT_FALSE(hasQuotedPlaceholder(*command.preview)) << *command.preview;
@@ -317,6 +320,61 @@ TEST(ShippedRules, ExamplePathsAreWonByTheRightRule) {
         {h + "/Library/Developer/Xcode/DerivedData/App-abc", "xc.derived-data"},
         {h + "/Library/Developer/CoreSimulator/Devices/ABC-123", "xc.simulators"},
         {h + "/Documents/report", ""},
+        // Programs run from these, so they are never offered as coming back by themselves.
+        {h + "/.yarn/berry/cache/dep-npm-1.0.0-0123-10c0.zip", "js.yarn-berry-cache", true},
+        {h + "/code/pnp/.yarn/cache/dep-npm-1.0.0-0123-10c0.zip", "", true}, // a project's own cache
+        {h + "/.cabal/store/ghc-9.0.2/hello-0.1.0-e-hello-0123", "hs.cabal-store"},
+        {h + "/.local/state/cabal/store/ghc-9.4.8/package.db", "hs.cabal-store"},
+        {h + "/.cache/cabal/packages/hackage.haskell.org", "hs.cabal-cache"},
+        {h + "/.cabal/bin/hello", "", true},
+        {h + "/.cache/puppeteer/chrome/linux-121.0.6167.85", "js.puppeteer-browsers"},
+        // Build folders of CMake presets, IDEs and Meson, proven by what they hold or their project.
+        {h + "/code/cp/build/debug/CMakeCache.txt", "cpp.cmake-preset-builds", true},
+        {h + "/code/cp/out/build/x64-debug/CMakeFiles", "cpp.cmake-preset-builds"},
+        {h + "/code/cpb/build/CMakeFiles", "cpp.cmake-build"}, // configured plainly, presets or not
+        {h + "/code/nopreset/out/build/x64-debug", ""},        // CMakeLists.txt without presets
+        {h + "/code/ms/build/meson-private", "cpp.meson-build"},
+        {h + "/code/ms/builddir/meson-logs", "cpp.meson-builddir"},
+        {h + "/code/ms2/builddir/meson-private", "cpp.meson-builddir"},
+        {h + "/code/ms2/build/scripts", ""}, // beside meson.build and a set-up builddir, never set up
+        // Global caches.
+        {h + "/.cache/bazel/_bazel_me/install", "bazel.output-base"},
+        {h + "/.cache/bazel/other", "sys.cache-containers"},
+        {h + "/.cache/vscode-cpptools/ipch/abc", "app.vscode-cpptools"},
+        {h + "/.nvm/.cache/bin/node-v20.11.0-linux-x64", "js.nvm-cache"},
+        {h + "/.nvm/alias/default", "", true},
+        {h + "/.cargo/registry/index/index.crates.io-6f17d22bba15001f", "rust.registry"},
+        {h + "/.cargo/bin/cargo", "", true},
+        {h + "/.local/share/virtualenv/wheel/3.11", "py.virtualenv-app-data"},
+        {h + "/.cache/pypoetry/virtualenvs/app-x1y2-py3.11/lib", "py.poetry-venvs"},
+        // Project outputs, each beside what proves its project.
+        {h + "/code/swift/.build/debug", "swift.build"},
+        {h + "/code/web/.build", ""},
+        {h + "/code/px/.pixi/envs/default", "py.pixi-envs"},
+        {h + "/code/py/.pixi/envs", ""},
+        {h + "/code/app/.cxx/Debug", "and.native-build"},
+        {h + "/code/app/.externalNativeBuild/cmake", "and.native-build"},
+        {h + "/code/cm/.cxx", ""},
+        {h + "/code/scala/project/target/config-classes", "jvm.sbt-project-target"},
+        {h + "/code/docs/project/target", ""},
+        {h + "/code/scala/.metals/metals.mv.db", "jvm.metals-bloop", true},
+        {h + "/code/scala/.bloop/root", "jvm.metals-bloop"},
+        {h + "/code/web/.metals", ""},
+        {h + "/code/web/.expo/settings.json", "js.framework-build", true},
+        {h + "/code/web/.vite/deps", "js.framework-build"},
+        {h + "/code/web/.docusaurus/registry.js", "js.framework-build", true},
+        {h + "/code/web/storybook-static/index.html", "js.framework-build", true},
+        {h + "/code/nopkg/storybook-static", ""},
+        {h + "/code/unity/Logs/shadercompiler.log", "game.unity-project", true},
+        {h + "/code/unity/Build/Game.x86_64", "game.unity-build", true},
+        {h + "/code/docs/Build", ""},
+        {h + "/code/unreal/Binaries/Linux", "game.unreal-binaries"},
+        {h + "/code/handbin/Binaries", ""},
+        // APT's lists: its files, never the folder.
+        {"/var/lib/apt/lists/deb.debian.org_debian_dists_bookworm_InRelease", "sys.apt-lists", true},
+        {"/var/lib/apt/lists/partial", "sys.tool-folders"},
+        {"/var/lib/apt/lists/lock", "sys.tool-folders", true},
+        {"/var/lib/apt/extended_states", "", true},
     };
     Entry root;
     for (const Example& example : examples)
@@ -349,7 +407,22 @@ TEST(ShippedRules, ExamplePathsAreWonByTheRightRule) {
                                 "/code/ex/mix.exs",
                                 "/code/php/composer.json",
                                 "/code/gomod/go.mod",
-                                "/code/tf/main.tf"})
+                                "/code/tf/main.tf",
+                                "/code/cp/CMakeLists.txt",
+                                "/code/cp/CMakePresets.json",
+                                "/code/cpb/CMakeLists.txt",
+                                "/code/cpb/CMakePresets.json",
+                                "/code/cpb/build/CMakeCache.txt",
+                                "/code/nopreset/CMakeLists.txt",
+                                "/code/ms/meson.build",
+                                "/code/ms/build/meson-info/meson-info.json",
+                                "/code/ms/builddir/meson-info/meson-info.json",
+                                "/code/ms2/meson.build",
+                                "/code/ms2/builddir/meson-info/meson-info.json",
+                                "/code/swift/Package.swift",
+                                "/code/px/pixi.toml",
+                                "/code/scala/project/build.properties",
+                                "/code/pnp/package.json"})
         insert(root, h + sibling, true);
     insert(root, "/var/lib/snapd/snaps/core22_1033.snap", true);
     FileTree tree = testing::makeTree("/", nodes(root));

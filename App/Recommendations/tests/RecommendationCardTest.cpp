@@ -163,6 +163,29 @@ TEST_F(RecommendationCardTest, AddRowOffersWhatIsNeitherCoveredNorRefused) {
     }
 }
 
+// The guard refuses a toolchain's documentation folder: the card offers no add row, only the
+// command of each item, filled for it.
+TEST_F(RecommendationCardTest, ACardOfRefusedItemsShowsTheirCommands) {
+    for (const char* toolchain : {"stable-x86_64-unknown-linux-gnu", "nightly-x86_64-unknown-linux-gnu"})
+        fixture.home.write(std::string(".rustup/toolchains/") + toolchain + "/share/doc/rust/html/index.html",
+                           std::string(toolchain[0] == 's' ? 60'000 : 30'000, 'd'));
+    scan();
+    auto docs = card("rust.docs");
+    docs->setExpanded(true);
+    EXPECT_EQ(addRowState(*model, docs->recommendation()).kind, AddRowState::Kind::none);
+    EXPECT_FALSE(docs->addButton()->isVisibleTo(docs.get()));
+    QStringList commands;
+    for (CommandRow* row : docs->commandRows())
+        commands << QString::fromStdString(row->command().command);
+    EXPECT_EQ(
+        commands,
+        (QStringList{"rustup component remove rust-docs --toolchain stable-x86_64-unknown-linux-gnu",
+                     "rustup component remove rust-docs --toolchain nightly-x86_64-unknown-linux-gnu"}));
+    // Items that can be added keep their commands to the inspector.
+    auto npm = card("js.npm-cache");
+    EXPECT_EQ(cardCommands(*model, npm->recommendation()), npm->recommendation().commands);
+}
+
 TEST_F(RecommendationCardTest, ItemMenuNamesTheCleanUpStateOfItsItem) {
     scan({"work/app2/node_modules"});
     model->addToBasket({node("work/native")});
