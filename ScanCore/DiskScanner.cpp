@@ -84,10 +84,11 @@ std::string ScanProgress::currentDirectory() const {
     return directory_;
 }
 
-void ScanProgress::record(int64_t entryCount, uint64_t bytes, const std::string& directory) {
+void ScanProgress::record(int64_t entryCount, uint64_t bytes, std::string directory) {
     {
+        // Only a swap under the lock; the old text is freed after it.
         std::lock_guard lock(directoryLock_);
-        directory_ = directory;
+        directory_.swap(directory);
     }
     items_.fetch_add(entryCount, std::memory_order_relaxed);
     directories_.fetch_add(1, std::memory_order_relaxed);
@@ -114,7 +115,8 @@ DiskScanner::~DiskScanner() {
 
 namespace {
 
-// The shared stack of folders still to list. Woken by broadcast only.
+// The shared stack of folders still to list. A worker is woken only for a folder it can take,
+// and all of them once the scan has ended.
 class WorkQueue {
   public:
     explicit WorkQueue(WorkItem root) { stack_.push_back(std::move(root)); }
@@ -130,18 +132,32 @@ class WorkQueue {
                 return item;
             }
             if (active_ <= 0 || stopped_) break;
+            ++waiting_;
             condition_.wait(lock);
+            --waiting_;
         }
-        condition_.notify_all();
+        if (waiting_ > 0) condition_.notify_all();
         return std::nullopt;
     }
 
     void finish(std::vector<WorkItem>&& items) {
-        std::lock_guard lock(mutex_);
-        --active_;
-        for (auto& item : items)
-            stack_.push_back(std::move(item));
-        if (!items.empty() || active_ == 0) condition_.notify_all();
+        int64_t wakes = 0;
+        bool ended = false;
+        {
+            std::lock_guard lock(mutex_);
+            --active_;
+            for (auto& item : items)
+                stack_.push_back(std::move(item));
+            // The finishing worker takes one folder itself.
+            wakes = std::min<int64_t>(waiting_, static_cast<int64_t>(stack_.size()) - 1);
+            ended = active_ == 0 && stack_.empty();
+        }
+        if (ended) {
+            condition_.notify_all();
+            return;
+        }
+        for (int64_t i = 0; i < wakes; ++i)
+            condition_.notify_one();
     }
 
     // Closes the folders the waiting items keep open; they are opened by path instead.
@@ -162,6 +178,7 @@ class WorkQueue {
     std::condition_variable condition_;
     std::vector<WorkItem> stack_;
     int64_t active_ = 0;
+    int64_t waiting_ = 0;
     bool stopped_ = false;
 };
 
@@ -195,7 +212,7 @@ class DiskScanner::Run {
         std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         builder_.statistics().durationSeconds = elapsed.count();
         builder_.statistics().wasCancelled = scanner_.isCancelled() || builder_.limitReached();
-        return std::move(builder_).finish();
+        return std::move(builder_).finish(static_cast<int>(scanner_.options_.threadCount));
     }
 
   private:
@@ -205,6 +222,7 @@ class DiskScanner::Run {
         const auto& options = scanner_.options_;
         DirectoryListing listing;
         std::vector<TreeBuilder::Subdirectory> subdirectories;
+        TreeBuilder::Prepared prepared;
         while (auto item = queue_.next()) {
             if (scanner_.isCancelled()) {
                 queue_.stop();
@@ -240,18 +258,31 @@ class DiskScanner::Run {
                 subdirectories.push_back({static_cast<int64_t>(i), std::move(path), excluded});
             }
 
+            // Everything that needs no builder state is done before its lock is taken.
+            builder_.prepare(listing, subdirectories, prepared);
             std::vector<WorkItem> work;
             bool limitReached;
             {
-                std::lock_guard lock(builderLock_);
-                work = builder_.add(item->node, item->path, listing, subdirectories);
+                std::unique_lock lock = lockBuilder();
+                work = builder_.append(item->node, item->path, listing, prepared);
                 limitReached = builder_.limitReached();
             }
             if (limitReached) queue_.stop();
             if (!work.empty() && folder) shareWithSubfolders(std::move(folder), work);
-            scanner_.progress_->record(static_cast<int64_t>(listing.entries.size()), bytes, item->path);
+            scanner_.progress_->record(static_cast<int64_t>(listing.entries.size()), bytes,
+                                       std::move(item->path));
             queue_.finish(std::move(work));
         }
+    }
+
+    // The builder is held for about a microsecond a folder: a worker that finds it taken spins
+    // a little before it sleeps, since a sleep and a wake-up cost more than the wait.
+    std::unique_lock<std::mutex> lockBuilder() {
+        for (int i = 0; i < 32; ++i) {
+            if (builderLock_.try_lock()) return std::unique_lock(builderLock_, std::adopt_lock);
+            __builtin_ia32_pause();
+        }
+        return std::unique_lock(builderLock_);
     }
 
     static bool isOutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }

@@ -53,7 +53,7 @@ class ScanProgress {
     uint64_t byteCount() const { return bytes_.load(std::memory_order_relaxed); }
     std::string currentDirectory() const;
 
-    void record(int64_t entryCount, uint64_t bytes, const std::string& directory);
+    void record(int64_t entryCount, uint64_t bytes, std::string directory);
 
   private:
     std::atomic<int64_t> items_{0};

@@ -26,7 +26,8 @@ struct FileTypeStatistics {
     std::vector<uint16_t> typeOfNode;
 
     FileTypeStatistics() = default;
-    explicit FileTypeStatistics(const FileTree& tree);
+    // On `threads` threads; the result does not depend on their number.
+    explicit FileTypeStatistics(const FileTree& tree, int threads = 1);
 
     std::optional<int64_t> typeIndex(NodeId node) const {
         uint16_t index = typeOfNode[node];

@@ -35,6 +35,21 @@ class TreeBuilder {
         bool isExcluded = false;
     };
 
+    // A folder's listing as node values, worked out before the builder is locked, so that the
+    // lock is held only to append them. Reused from folder to folder.
+    struct Prepared {
+        std::vector<NodeKind> kinds;
+        std::vector<NodeFlags> flags;
+        std::vector<uint64_t> allocated;
+        std::vector<uint64_t> logical;
+        std::vector<int64_t> modificationTimes;
+        std::vector<uint16_t> nameLengths;
+        std::vector<uint32_t> hardLinked; // entries that may repeat a file listed elsewhere
+        ScanStatistics counts;            // what the entries add to the statistics
+        std::vector<WorkItem> work;       // the subfolders to read; ids filled in by append
+        std::vector<int64_t> workEntries; // their entry indices
+    };
+
     TreeBuilder(std::string rootPath, bool crossMountPoints, int64_t unreadablePathLimit);
     TreeBuilder(std::string rootPath, const ScanOptions& options);
 
@@ -44,12 +59,20 @@ class TreeBuilder {
     std::vector<WorkItem> add(NodeId node, const std::string& path, const DirectoryListing& listing,
                               std::vector<Subdirectory>& subdirectories);
 
+    // add in two steps: prepare needs no lock (it reads nothing of the builder but its
+    // options); append is the part that must run alone. Returns the subfolders to read.
+    void prepare(const DirectoryListing& listing, std::vector<Subdirectory>& subdirectories,
+                 Prepared& out) const;
+    std::vector<WorkItem> append(NodeId node, const std::string& path, const DirectoryListing& listing,
+                                 Prepared& prepared);
+
     bool limitReached() const { return limitReached_; }
     NodeId nodeCount() const { return static_cast<NodeId>(parent_.size()); }
     ScanStatistics& statistics() { return statistics_; }
 
-    // Adds every node's sizes and counts into its ancestors and hands over the tree.
-    FileTree finish() &&;
+    // Adds every node's sizes and counts into its ancestors and hands over the tree; large
+    // trees on `threads` threads.
+    FileTree finish(int threads = 1) &&;
 
     // Lower limits for tests of the overflow handling.
     void setLimitsForTesting(uint64_t maxNodes, uint64_t maxNameBytes) {
@@ -65,6 +88,8 @@ class TreeBuilder {
     };
 
     void markUnreadable(NodeId node, const std::string& path);
+    void addUpSequentially(std::vector<uint32_t>& fileCounts);
+    void addUpInParallel(std::vector<uint32_t>& fileCounts, int threads);
 
     std::string rootPath_;
     bool crossMountPoints_;

@@ -119,6 +119,17 @@ class TreemapLayout::Builder {
 
     // False when the cells would not fit 32-bit ids.
     bool run(const Rect& bounds) {
+        // A node has one cell at most and a folder one aggregate more, so this much room is
+        // never outgrown: the arrays are not copied while they grow, and room never used is
+        // never touched, so it costs no memory.
+        const auto most = static_cast<size_t>(std::min<int64_t>(2 * tree_.nodeCount() + 1, maximumCells));
+        layout_.cellNode_.reserve(most);
+        layout_.cellKind_.reserve(most);
+        layout_.cellRect_.reserve(most);
+        layout_.cellFirstChild_.reserve(most);
+        layout_.cellChildCount_.reserve(most);
+        layout_.leaves_.reserve(most);
+        layout_.leafSurfaces_.reserve(most);
         Surface surface;
         surface.addRidge(bounds, parameters_.cushionHeight);
         appendCell(layout_.root_, CellKind::item, bounds);
@@ -162,13 +173,20 @@ class TreemapLayout::Builder {
     // depth is at most one more than any before it); once the power of a falloff below 1 has
     // underflowed to 0 it stays 0, which spares deep chains a call per level.
     float ridgeHeight(int64_t depth) {
+        if (depth < static_cast<int64_t>(heights_.size())) return heights_[static_cast<size_t>(depth)];
+        if (underflowed_) return parameters_.cushionHeight * 0.0f; // what every later depth holds
+        return newRidgeHeight(depth);
+    }
+    __attribute__((noinline)) float newRidgeHeight(int64_t depth) {
         const float falloff = parameters_.cushionFalloff;
         while (static_cast<int64_t>(heights_.size()) <= depth) {
             const auto d = static_cast<float>(heights_.size());
             const float power = underflowed_ ? 0.0f : powf(falloff, d);
             if (power == 0 && falloff >= 0 && falloff < 1) underflowed_ = true;
             heights_.push_back(parameters_.cushionHeight * power);
+            if (underflowed_) break;
         }
+        if (depth >= static_cast<int64_t>(heights_.size())) return parameters_.cushionHeight * 0.0f;
         return heights_[static_cast<size_t>(depth)];
     }
 
@@ -254,6 +272,8 @@ class TreemapLayout::Builder {
             return true;
         }
 
+        if (drawable == 1) return layoutOnlyChild(task, onlyChild, total);
+
         // Only the children large enough for a cell are sorted; since areas grow with sizes,
         // they are exactly the ones a full sort would put before the first one too small.
         const double contentArea = content.width * content.height;
@@ -323,6 +343,39 @@ class TreemapLayout::Builder {
             push({child, rects_[i], childContent, surface, task.depth + 1, cell, -1, 0, 0});
         }
         flushRun(first);
+        return true;
+    }
+
+    // One drawable child, the common case of deep chains: the general path without its lists
+    // and sort, cell for cell the same. A single item takes the whole content, its far edge
+    // worked out as squarify does.
+    bool layoutOnlyChild(const Task& task, NodeId child, uint64_t size) {
+        if (!roomFor(1)) return false;
+        const Rect& content = task.content;
+        const double contentArea = content.width * content.height;
+        const double scale = contentArea / static_cast<double>(size);
+        const bool drawn = !(static_cast<double>(size) * scale < parameters_.minimumCellArea);
+        Rect rect{content.x, content.y, 0, 0};
+        const double w = content.width, h = content.height;
+        if ((w <= h ? w : h) > 0) {
+            if (h <= w)
+                rect = {content.x, content.y, w, (content.y + h) - content.y};
+            else
+                rect = {content.x, content.y, (content.x + w) - content.x, h};
+        }
+        const int32_t cell = static_cast<int32_t>(layout_.cellNode_.size());
+        layout_.cellFirstChild_[static_cast<size_t>(task.cell)] = cell;
+        layout_.cellChildCount_[static_cast<size_t>(task.cell)] = 1;
+        appendCell(drawn ? child : task.node, drawn ? CellKind::item : CellKind::aggregate, rect);
+        const float ridge = ridgeHeight(task.depth);
+        if (!drawn || kinds_[child] != NodeKind::directory) {
+            push({task.node, {}, {}, task.surface, task.depth + 1, cell, -1, 1, ridge});
+            return true;
+        }
+        Surface surface = task.surface;
+        surface.addRidge(rect, ridge);
+        push(
+            {child, rect, frameGeometry(rect, parameters_).content, surface, task.depth + 1, cell, -1, 0, 0});
         return true;
     }
 

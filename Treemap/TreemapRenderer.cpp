@@ -15,6 +15,12 @@ std::optional<QImage> render(const TreemapLayout& layout, const FileTree& tree,
 
 std::optional<QImage> render(const TreemapLayout& layout, const FileTree& tree,
                              const FileTypeStatistics& types, const TreemapStyle& style, int processors) {
+    return render(layout, tree, types, style, processors, TreemapPixels::fastestKernel());
+}
+
+std::optional<QImage> render(const TreemapLayout& layout, const FileTree& tree,
+                             const FileTypeStatistics& types, const TreemapStyle& style, int processors,
+                             TreemapPixels::Kernel kernel) {
     const double width = layout.size().width, height = layout.size().height;
     constexpr double largest = std::numeric_limits<int>::max();
     if (!(width >= 1) || !(height >= 1) || width >= largest || height >= largest) return std::nullopt;
@@ -23,7 +29,8 @@ std::optional<QImage> render(const TreemapLayout& layout, const FileTree& tree,
     QImage image(W, H, QImage::Format_RGBX8888);
     if (image.isNull()) return std::nullopt;
     image.setColorSpace(QColorSpace(QColorSpace::SRgb));
-    TreemapPixels::paint(layout, tree, types, style, {image.bits(), W, H, image.bytesPerLine()}, processors);
+    TreemapPixels::paint(layout, tree, types, style, {image.bits(), W, H, image.bytesPerLine()}, processors,
+                         kernel);
     if (style.labels)
         drawLabels(layout, tree, image, style.labels->fontSize, style.labels->minimumFileLabelWidth);
     return image;

@@ -2,6 +2,7 @@
 
 #include "ScanCore/FileTypeStatistics.h"
 #include "Treemap/TreemapLayout.h"
+#include "Treemap/TreemapPixels.h"
 #include "Treemap/TreemapStyle.h"
 
 #include <QImage>
@@ -22,6 +23,10 @@ std::optional<QImage> render(const TreemapLayout& layout, const FileTree& tree,
 // The same with the parallel passes on `processors` threads.
 std::optional<QImage> render(const TreemapLayout& layout, const FileTree& tree,
                              const FileTypeStatistics& types, const TreemapStyle& style, int processors);
+// The same with a given shading kernel, which must run on this processor.
+std::optional<QImage> render(const TreemapLayout& layout, const FileTree& tree,
+                             const FileTypeStatistics& types, const TreemapStyle& style, int processors,
+                             TreemapPixels::Kernel kernel);
 
 // The size text of labels.
 std::string sizeText(uint64_t bytes);

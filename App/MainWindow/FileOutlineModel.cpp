@@ -1,18 +1,18 @@
 #include "App/MainWindow/FileOutlineModel.h"
 
+#include "App/Model/Background.h"
 #include "App/Widgets/Appearance.h"
 #include "App/Widgets/Support.h"
+#include "Platform/Processors.h"
+#include "Platform/ThreadPool.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFont>
 #include <QLocale>
-#include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <thread>
 #include <unicode/ucol.h>
 
 namespace quill {
@@ -79,7 +79,7 @@ std::shared_ptr<const OutlineNameKeys> makeNameKeys(const FileTree& tree,
                                                     const FileTree::Children& children) {
     const size_t count = static_cast<size_t>(children.size());
     size_t workers = 1;
-    if (count >= parallelKeysFrom) workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16);
+    if (count >= parallelKeysFrom) workers = std::clamp<size_t>(activeProcessorCount(), 1, 16);
     const size_t chunkSize = std::max<size_t>(1, (count + workers - 1) / workers);
     const std::string locale = collationLocale();
     struct Chunk {
@@ -100,16 +100,8 @@ std::shared_ptr<const OutlineNameKeys> makeNameKeys(const FileTree& tree,
             collator.append(tree.name(children[static_cast<NodeId>(i)]), chunk.bytes);
         }
     };
-    if (workers == 1) {
-        fill(0);
-    } else {
-        std::vector<std::thread> threads;
-        for (size_t index = 1; index < workers; ++index)
-            threads.emplace_back(fill, index);
-        fill(0);
-        for (std::thread& thread : threads)
-            thread.join();
-    }
+    parallelFor(static_cast<int64_t>(workers), static_cast<int>(workers),
+                [&](int64_t index) { fill(static_cast<size_t>(index)); });
     auto keys = std::make_shared<OutlineNameKeys>();
     size_t total = 0;
     for (const Chunk& chunk : chunks)
@@ -373,16 +365,23 @@ void FileOutlineModel::loadFolder(NodeId folder) {
 }
 
 void FileOutlineModel::startPending(NodeId folder) {
-    const uint64_t generation = generation_;
-    QtConcurrent::run([tree = *tree_, folder, column = sortColumn_, ascending = ascending_] {
-        std::shared_ptr<const OutlineNameKeys> keys;
-        std::vector<NodeId> order = sortedOutlineChildren(tree, folder, column, ascending, keys);
-        return SortDone{folder, std::move(order), std::move(keys)};
-    }).then(qApp, [self = QPointer<FileOutlineModel>(this), generation](SortDone done) {
-        // The outline may be gone (a new scan), or a newer tree or order restarted this folder's work.
-        if (!self || generation != self->generation_ || !self->pending_.contains(done.folder)) return;
-        self->finishPending(std::move(done));
-    });
+    runThen(
+        *QThreadPool::globalInstance(), this,
+        [tree = *tree_, folder, column = sortColumn_, ascending = ascending_] {
+            std::shared_ptr<const OutlineNameKeys> keys;
+            std::vector<NodeId> order = sortedOutlineChildren(tree, folder, column, ascending, keys);
+            return SortDone{folder, std::move(order), std::move(keys)};
+        },
+        // A newer tree or order restarted this folder's work.
+        [this, generation = generation_, folder] {
+            return isCurrent(generation) && pending_.contains(folder);
+        },
+        [this](SortDone done) { finishPending(std::move(done)); });
+}
+
+bool FileOutlineModel::isCurrent(uint64_t generation) const {
+    Q_ASSERT(generation <= generation_); // no work starts for a generation still to come
+    return generation == generation_;
 }
 
 void FileOutlineModel::finishPending(SortDone done) {
@@ -456,14 +455,16 @@ void FileOutlineModel::resortLoaded(bool bySort) {
         return;
     }
     sortInFlight_ = true;
-    const uint64_t generation = generation_;
-    QtConcurrent::run([tree = *tree_, jobs, column = sortColumn_, ascending = ascending_] {
-        return runJobs(tree, jobs, column, ascending);
-    }).then(qApp, [self = QPointer<FileOutlineModel>(this), generation, bySort](std::vector<SortDone> done) {
-        if (!self || generation != self->generation_) return;
-        self->sortInFlight_ = false;
-        self->applyOrders(std::move(done), bySort);
-    });
+    runThen(
+        *QThreadPool::globalInstance(), this,
+        [tree = *tree_, jobs, column = sortColumn_, ascending = ascending_] {
+            return runJobs(tree, jobs, column, ascending);
+        },
+        [this, generation = generation_] { return isCurrent(generation); },
+        [this, bySort](std::vector<SortDone> done) {
+            sortInFlight_ = false;
+            applyOrders(std::move(done), bySort);
+        });
 }
 
 void FileOutlineModel::applyOrders(std::vector<SortDone> done, bool bySort) {

@@ -118,6 +118,8 @@ class FileOutlineModel : public QAbstractItemModel {
     void loadScan();
     void loadRevision();
     void refreshNameColumn();
+    // Whether work started at `generation` still fits the tree and order shown.
+    bool isCurrent(uint64_t generation) const;
     void finishPending(SortDone done);
     void insertFolder(SortDone done);
     void resortLoaded(bool bySort);

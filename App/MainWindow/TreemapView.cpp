@@ -1,13 +1,13 @@
 #include "App/MainWindow/TreemapView.h"
 
 #include "App/MainWindow/NodeContextMenu.h"
+#include "App/Model/Background.h"
 #include "App/Widgets/Appearance.h"
 #include "App/Widgets/Support.h"
 #include "Treemap/TreemapRenderer.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLocale>
@@ -22,7 +22,6 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 #include <QWindow>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 
@@ -263,26 +262,22 @@ void TreemapView::scheduleRender(bool debounce) {
 
 void TreemapView::startRender(std::shared_ptr<const RenderJob> job) {
     ++rendersStarted_;
-    const uint64_t generation = job->generation;
     // The worker gets value copies only; a superseded render runs to its end and is dropped.
-    // The watcher is a child of the canvas, so a result that ends after the canvas is gone
-    // reaches nobody.
-    using Done = std::pair<std::shared_ptr<RenderedTreemap>, std::shared_ptr<const RenderJob>>;
-    auto* watcher = new QFutureWatcher<Done>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        Done done = watcher->result();
-        watcher->deleteLater();
-        if (generation != renderGeneration_) return;
-        storeResult(std::move(done.first), done.second->tree);
-    });
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [job] {
-        auto result = std::make_shared<RenderedTreemap>();
-        result->layout = TreemapLayout(job->tree, job->root, job->setup.parameters, job->pixelSize);
-        result->image = TreemapRenderer::render(result->layout, job->tree, *job->types, job->setup.style);
-        // The screen's own format, so painting is a plain copy and not a conversion every time.
-        if (result->image) result->image->convertTo(QImage::Format_RGB32);
-        return Done(result, job);
-    }));
+    runThen(
+        *QThreadPool::globalInstance(), this,
+        [job] {
+            auto result = std::make_shared<RenderedTreemap>();
+            result->layout = TreemapLayout(job->tree, job->root, job->setup.parameters, job->pixelSize);
+            result->image = TreemapRenderer::render(result->layout, job->tree, *job->types, job->setup.style);
+            // The screen's own format, so painting is a plain copy and not a conversion every time.
+            if (result->image) result->image->convertTo(QImage::Format_RGB32);
+            return result;
+        },
+        [this, generation = job->generation] {
+            Q_ASSERT(generation <= renderGeneration_);
+            return generation == renderGeneration_;
+        },
+        [this, job](std::shared_ptr<RenderedTreemap> result) { storeResult(std::move(result), job->tree); });
 }
 
 void TreemapView::storeResult(std::shared_ptr<RenderedTreemap> result, const FileTree& tree) {
@@ -326,7 +321,8 @@ void TreemapView::resizeEvent(QResizeEvent* event) {
 bool TreemapView::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::Show:
-        scheduleRender(true);
+        // The first picture is drawn at once: nothing was resized that could still settle.
+        scheduleRender(rendered_ != nullptr);
         // A move to a screen of another density renders at once at the new scale.
         if (QWindow* handle = window()->windowHandle(); handle && handle != watchedWindow_) {
             watchedWindow_ = handle;

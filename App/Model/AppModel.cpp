@@ -13,12 +13,30 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
 
 namespace quill {
+
+// The rules, read once, on the first analysis's thread; an empty list when they cannot be read.
+struct LoadedRules {
+    std::once_flag once;
+    std::vector<Rule> rules;
+
+    const std::vector<Rule>& get(const std::function<std::vector<Rule>()>& load) {
+        std::call_once(once, [&] {
+            try {
+                rules = load();
+            } catch (const std::exception&) {
+                rules.clear();
+            }
+        });
+        return rules;
+    }
+};
 
 namespace {
 
@@ -28,19 +46,6 @@ struct ScanOutcome {
     std::shared_ptr<const FileTypeStatistics> fileTypes;
     std::shared_ptr<const CleanupGuard> guard;
 };
-
-// The shipped rules, read once per process on the first analysis's thread; an empty list
-// when they cannot be read.
-const std::vector<Rule>& loadedRules() {
-    static const std::vector<Rule> rules = [] {
-        try {
-            return KnowledgeBase::resourceRules();
-        } catch (const std::exception&) {
-            return std::vector<Rule>();
-        }
-    }();
-    return rules;
-}
 
 // The analysis may wait on tools and walks the whole tree: below the window's work.
 void lowerThisThreadsPriority() {
@@ -54,6 +59,8 @@ AppModel::Services completed(AppModel::Services services) {
     if (!services.makeGuard) services.makeGuard = [](const std::string& home) { return CleanupGuard(home); };
     if (!services.processorCount)
         services.processorCount = [] { return static_cast<int64_t>(activeProcessorCount()); };
+    if (!services.loadRules) services.loadRules = KnowledgeBase::resourceRules;
+    if (!services.analyze) services.analyze = KnowledgeBase::analyze;
     return services;
 }
 
@@ -71,7 +78,8 @@ bool probeFullDiskAccess() {
 AppModel::AppModel(QObject* parent) : AppModel(Services(), parent) {}
 
 AppModel::AppModel(Services services, QObject* parent)
-    : QObject(parent), services_(completed(std::move(services))), tools_(std::make_shared<CancelToken>()) {
+    : QObject(parent), services_(completed(std::move(services))), tools_(std::make_shared<CancelToken>()),
+      rules_(std::make_shared<LoadedRules>()) {
     hasFullDiskAccess_ = services_.fullDiskAccessProbe();
     showsCacheRecommendations_ = storedBool("showsCacheRecommendations").value_or(true);
     hidden_ = HiddenList::load();
@@ -286,7 +294,9 @@ void AppModel::startScan(const std::string& path) {
         [scanner, makeGuard, home] {
             ScanOutcome outcome;
             outcome.tree = scanner->scan();
-            outcome.fileTypes = std::make_shared<const FileTypeStatistics>(outcome.tree);
+            // On the scan's threads, which are free again now.
+            outcome.fileTypes = std::make_shared<const FileTypeStatistics>(
+                outcome.tree, static_cast<int>(scanner->options().threadCount));
             outcome.guard = std::make_shared<const CleanupGuard>(makeGuard(home));
             return outcome;
         },
@@ -370,14 +380,14 @@ void AppModel::evaluateKnowledge(FileTree tree, QUuid token) {
     auto shared = std::make_shared<const FileTree>(std::move(tree));
     runThen(
         utilityPool_, this,
-        [shared, minimumSize, hiddenAtStart, home, tools] {
+        [shared, minimumSize, hiddenAtStart, home, tools, rules = rules_, load = services_.loadRules,
+         analyze = services_.analyze] {
             lowerThisThreadsPriority();
-            const std::vector<Rule>& rules = loadedRules();
             try {
                 KnowledgeEnvironment environment(home, std::nullopt, std::chrono::system_clock::now(),
                                                  std::make_shared<ProcessRunner>(15.0, tools));
                 return std::make_shared<const KnowledgeReport>(
-                    KnowledgeBase::analyze(*shared, rules, environment, minimumSize, hiddenAtStart));
+                    analyze(*shared, rules->get(load), environment, minimumSize, hiddenAtStart));
             } catch (const std::exception&) {
                 return std::make_shared<const KnowledgeReport>(KnowledgeReport::empty());
             }
@@ -714,7 +724,11 @@ void AppModel::applyRemovalResults(const std::vector<CleanupResult>& results, in
 void AppModel::startRecount(QUuid token) {
     auto tree = std::make_shared<const FileTree>(*tree_);
     runThen(
-        scanPool_, this, [tree] { return std::make_shared<const FileTypeStatistics>(*tree); },
+        scanPool_, this,
+        [tree] {
+            return std::make_shared<const FileTypeStatistics>(
+                *tree, static_cast<int>(ScanOptions::defaultThreadCount()));
+        },
         [this, token] { return scanToken_ == token; },
         [this, token, tree](std::shared_ptr<const FileTypeStatistics> fileTypes) {
             fileTypes_ = std::move(fileTypes);

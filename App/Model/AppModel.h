@@ -27,6 +27,8 @@ namespace quill {
 
 class CancelToken;
 class CleanupRun;
+class KnowledgeEnvironment;
+struct LoadedRules;
 
 // When a scan started and, for the root of a volume, how many bytes it will find.
 struct ScanEstimate {
@@ -69,6 +71,13 @@ class AppModel : public QObject {
         std::function<CleanupGuard(const std::string& home)> makeGuard;
         // Processors for the scan's thread count (default: the active processors).
         std::function<int64_t()> processorCount;
+        // The rules of every analysis, read once, on the first analysis's thread; when they
+        // cannot be read the model goes on with none (default: the shipped rule files).
+        std::function<std::vector<Rule>()> loadRules;
+        // The analysis; when it throws, the report is empty (default: KnowledgeBase::analyze).
+        std::function<KnowledgeReport(const FileTree&, const std::vector<Rule>&, const KnowledgeEnvironment&,
+                                      uint64_t minimumSize, const HiddenSuggestions&)>
+            analyze;
     };
 
     explicit AppModel(QObject* parent = nullptr);
@@ -253,6 +262,7 @@ class AppModel : public QObject {
     std::shared_ptr<const CleanupGuard> guard_;
 
     std::shared_ptr<CancelToken> tools_; // ends the analysis's tools when the program quits
+    std::shared_ptr<LoadedRules> rules_; // shared with the analyses, which read them
     QThreadPool scanPool_;               // scans, statistics and guards
     QThreadPool utilityPool_;            // analyses, at a lower priority
     bool shutDown_ = false;

@@ -1,6 +1,7 @@
 #include "App/Model/CleanupRun.h"
 
 #include "App/Model/AppModel.h"
+#include "App/Model/Background.h"
 #include "Platform/ProcessLauncher.h"
 #include "Platform/Utf8.h"
 
@@ -74,7 +75,7 @@ bool CleanupRun::start(std::vector<CleanupItem> items) {
     CleanerParts parts = cleanerParts(services_.remover, log(), model_);
     QPointer<CleanupRun> self(this);
     std::shared_ptr<CancelToken> cancel = runCancel_;
-    pool_.start([self, parts = std::move(parts), items = std::move(items), cancel, total, scanID, this] {
+    auto work = [self, parts = std::move(parts), items = std::move(items), cancel, total, this] {
         Cleaner cleaner = parts.make();
         std::vector<CleanupResult> results;
         for (int64_t i = 0; i < total; ++i) {
@@ -93,13 +94,10 @@ bool CleanupRun::start(std::vector<CleanupItem> items) {
         }
         // The Trash's folder sizes, once for the whole run.
         cleaner.finish();
-        QMetaObject::invokeMethod(
-            this,
-            [self, results = std::move(results), scanID]() mutable {
-                if (self) self->finishRun(std::move(results), scanID);
-            },
-            Qt::QueuedConnection);
-    });
+        return results;
+    };
+    runThen(pool_, this, std::move(work),
+            [this, scanID](std::vector<CleanupResult> results) { finishRun(std::move(results), scanID); });
     return true;
 }
 
@@ -114,6 +112,7 @@ void CleanupRun::setProgress(Progress progress) {
 }
 
 void CleanupRun::finishRun(std::vector<CleanupResult> results, int64_t scanID) {
+    Q_ASSERT(running_); // one run at a time, and only a started one ends
     results_ = std::move(results);
     resultsScanID_ = scanID;
     ++finishedRuns_;
@@ -135,21 +134,18 @@ bool CleanupRun::retry(const CleanupResult& result) {
     // The retry belongs to the scan its result was made on.
     const int64_t scanID = resultsScanID_ >= 0 ? resultsScanID_ : model_.scanID();
     CleanerParts parts = cleanerParts(services_.remover, log(), model_);
-    QPointer<CleanupRun> self(this);
-    pool_.start([self, parts = std::move(parts), item = result.item, cancel = retryCancel_, scanID, this] {
-        CleanupResult retried = parts.make().removeAsAdministrator(item, cancel);
-        QMetaObject::invokeMethod(
-            this,
-            [self, retried = std::move(retried), scanID]() mutable {
-                if (self) self->finishRetry(std::move(retried), scanID);
-            },
-            Qt::QueuedConnection);
-    });
+    runThen(
+        pool_, this,
+        [parts = std::move(parts), item = result.item, cancel = retryCancel_] {
+            return parts.make().removeAsAdministrator(item, cancel);
+        },
+        [this, scanID](CleanupResult retried) { finishRetry(std::move(retried), scanID); });
     return true;
 }
 
 void CleanupRun::finishRetry(CleanupResult result, int64_t scanID) {
     std::string path = result.item.path;
+    Q_ASSERT(retrying_.contains(path)); // a retry ends once, for an item that was retried
     auto match = std::find_if(results_.begin(), results_.end(),
                               [&](const CleanupResult& entry) { return entry.item.path == path; });
     if (match != results_.end()) {

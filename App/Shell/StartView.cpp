@@ -1,5 +1,6 @@
 #include "App/Shell/StartView.h"
 
+#include "App/Model/Background.h"
 #include "App/Model/Settings.h"
 #include "App/Shell/PendingScan.h"
 #include "App/Widgets/Appearance.h"
@@ -11,8 +12,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QThreadPool>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 namespace quill {
@@ -146,13 +147,9 @@ void StartView::showEvent(QShowEvent* event) {
 }
 
 void StartView::runStartUpSteps() {
-    // The list comes later; nothing below waits for it.
-    // Qt 6.4 asserts when a continuation's context is gone, and a scan may replace this screen
-    // before the list is in: the application is the context, the screen is checked.
-    QtConcurrent::run(volumeSource_)
-        .then(qApp, [self = QPointer<StartView>(this)](std::vector<StartVolume> volumes) {
-            if (self) self->setVolumes(std::move(volumes));
-        });
+    // The list comes later; nothing below waits for it, and a scan may replace this screen first.
+    runThen(*QThreadPool::globalInstance(), this, volumeSource_,
+            [this](std::vector<StartVolume> volumes) { setVolumes(std::move(volumes)); });
     model_->refreshFullDiskAccess();
     // Nothing can grant more access here, so a pending scan starts whatever the probe says.
     if (auto path = takePendingScan()) {

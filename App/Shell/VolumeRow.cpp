@@ -5,6 +5,7 @@
 #include "App/Widgets/Gauges.h"
 #include "App/Widgets/Icons.h"
 #include "App/Widgets/Support.h"
+#include "Platform/AbandonedThreads.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -16,7 +17,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace quill {
 
@@ -82,12 +82,13 @@ std::vector<StartVolume> loadStartVolumes(std::vector<VolumeEntry> entries,
     results->capacities.resize(entries.size());
     results->remaining = entries.size();
     for (size_t i = 0; i < entries.size(); ++i) {
-        std::thread([results, i, entry = entries[i]] {
-            std::optional<VolumeCapacity> capacity = readVolumeCapacity(entry);
-            std::lock_guard guard(results->lock);
-            results->capacities[i] = capacity;
-            if (--results->remaining == 0) results->done.notify_all();
-        }).detach();
+        startAbandonedThread("statvfs of a volume, which a dead network mount never answers",
+                             [results, i, entry = entries[i]] {
+                                 std::optional<VolumeCapacity> capacity = readVolumeCapacity(entry);
+                                 std::lock_guard guard(results->lock);
+                                 results->capacities[i] = capacity;
+                                 if (--results->remaining == 0) results->done.notify_all();
+                             });
     }
     std::vector<std::optional<VolumeCapacity>> capacities;
     {

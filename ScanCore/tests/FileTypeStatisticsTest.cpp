@@ -99,5 +99,30 @@ TEST(FileTypeStatistics, FoldersOnlyAndTheCodeLimit) {
     EXPECT_EQ(noExtension.fileCount, 1) << "the 60,000th extension is counted without one";
 }
 
+// Chunks of nodes are counted on several threads and merged: ids, ranks, sizes and the cap
+// must come out as from one pass, also when later chunks repeat extensions of earlier ones
+// and new extensions arrive only after the cap is reached.
+TEST(FileTypeStatistics, ManyThreadsCountAsOne) {
+    std::vector<testing::TestNode> folders;
+    for (int f = 0; f < 40; ++f) {
+        std::vector<testing::TestNode> files;
+        for (int i = 0; i < 4000; ++i) {
+            const int n = (f * 4000 + i) * 7919 % 70000;
+            std::string name = "f" + std::to_string(i);
+            if (n % 13 != 0) name += "." + std::to_string(n % (f < 20 ? 30000 : 70000)) + "x";
+            files.push_back(file(name, static_cast<uint64_t>(1 + n % 977)));
+        }
+        folders.push_back(dir("d" + std::to_string(f), std::move(files)));
+    }
+    const FileTree tree = makeTree("/r", std::move(folders));
+    const FileTypeStatistics one(tree, 1);
+    ASSERT_EQ(one.types.size(), FileTypeStatistics::maximumCodes) << "the cap is reached";
+    for (int threads : {2, 7}) {
+        const FileTypeStatistics many(tree, threads);
+        EXPECT_TRUE(many.types == one.types) << threads;
+        EXPECT_TRUE(many.typeOfNode == one.typeOfNode) << threads;
+    }
+}
+
 } // namespace
 } // namespace quill

@@ -1,5 +1,6 @@
 #include "ScanCore/TreeBuilder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -124,6 +125,50 @@ TEST(TreeBuilder, ListingsThatWouldOverflowEndTheScanInsteadOfWrapping) {
         EXPECT_TRUE(tree.flags(1).contains(NodeFlags::unreadable));
         EXPECT_TRUE(tree.children(1).empty());
     }
+}
+
+// Large trees add up their sizes level by level on several threads; the totals must be those
+// of the one-thread pass, with folders listed out of order as a parallel scan lists them and
+// folders of unequal depth side by side.
+TEST(TreeBuilder, ParallelFinishAddsUpAsOneThreadDoes) {
+    auto build = [](int threads) {
+        TreeBuilder builder("/nonexistent-root", false, 1000);
+        std::vector<WorkItem> due{{0, "/r"}};
+        uint64_t seed = 1;
+        while (!due.empty()) {
+            // Take folders from either end, so that ids do not follow depth.
+            WorkItem item = std::move(seed % 3 ? due.back() : due.front());
+            if (seed % 3) {
+                due.pop_back();
+            } else {
+                due.erase(due.begin());
+            }
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            const size_t depth = static_cast<size_t>(std::count(item.path.begin(), item.path.end(), '/'));
+            DirectoryListing listing;
+            std::vector<TreeBuilder::Subdirectory> subs;
+            const int folders = depth < 4 ? 12 : 0, files = 160;
+            for (int i = 0; i < folders + files; ++i) {
+                const std::string name = std::to_string(i);
+                RawEntry entry = i < folders ? folder() : regular(1 + (seed >> 40) % 5000 + i);
+                entry.nameStart = static_cast<int64_t>(listing.names.size());
+                entry.nameLength = static_cast<int64_t>(name.size());
+                listing.names.insert(listing.names.end(), name.begin(), name.end());
+                listing.entries.push_back(entry);
+                if (i < folders) subs.push_back({i, item.path + "/" + name, false});
+            }
+            for (auto& w : builder.add(item.node, item.path, listing, subs))
+                due.push_back(std::move(w));
+        }
+        return std::move(builder).finish(threads);
+    };
+    const FileTree one = build(1);
+    ASSERT_GT(one.nodeCount(), 300000);
+    const FileTree many = build(5);
+    EXPECT_EQ(one.allocatedSizes(), many.allocatedSizes());
+    EXPECT_EQ(one.logicalSizes(), many.logicalSizes());
+    EXPECT_EQ(one.fileCounts(), many.fileCounts());
+    EXPECT_EQ(one.fileCount(0), (1 + 12 + 144 + 1728) * 160);
 }
 
 } // namespace

@@ -43,8 +43,10 @@ struct NamedTree {
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
-    // --runs N (default 9), --only TREE, --threads N,M,... (default 1 and every processor)
+    // --runs N (default 9), --only TREE, --threads N,M,... (default 1 and every processor),
+    // --kernel plain|avx2|avx512 (default the fastest this processor runs)
     int runs = 9;
+    TreemapPixels::Kernel kernel = TreemapPixels::fastestKernel();
     std::string only;
     std::vector<int> threadCounts;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -52,6 +54,15 @@ int main(int argc, char** argv) {
             runs = std::max(1, std::atoi(argv[i + 1]));
         } else if (std::strcmp(argv[i], "--only") == 0) {
             only = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--kernel") == 0) {
+            bool known = false;
+            for (auto k :
+                 {TreemapPixels::Kernel::plain, TreemapPixels::Kernel::avx2, TreemapPixels::Kernel::avx512})
+                if (std::strcmp(argv[i + 1], TreemapPixels::kernelName(k)) == 0) kernel = k, known = true;
+            if (!known || !TreemapPixels::kernelRuns(kernel)) {
+                std::fprintf(stderr, "kernel %s does not run here\n", argv[i + 1]);
+                return 2;
+            }
         } else if (std::strcmp(argv[i], "--threads") == 0) {
             for (const char* p = argv[i + 1]; *p;) {
                 char* end = nullptr;
@@ -94,13 +105,15 @@ int main(int argc, char** argv) {
                 medianMs(runs, [&] { layout = TreemapLayout(named.tree, 0, look.parameters, size); });
             for (int threads : threadCounts) {
                 const double renderMs = medianMs(runs, [&] {
-                    auto image = TreemapRenderer::render(layout, named.tree, types, look.style, threads);
+                    auto image =
+                        TreemapRenderer::render(layout, named.tree, types, look.style, threads, kernel);
                     if (!image) std::abort();
                 });
-                std::printf("{\"tree\": \"%s\", \"style\": \"%s\", \"threads\": %d, \"cells\": %lld, "
-                            "\"layoutMs\": %.2f, \"renderMs\": %.2f}\n",
-                            named.name, look.name, threads, static_cast<long long>(layout.cellCount()),
-                            layoutMs, renderMs);
+                std::printf(
+                    "{\"tree\": \"%s\", \"style\": \"%s\", \"threads\": %d, \"cells\": %lld, "
+                    "\"layoutMs\": %.2f, \"renderMs\": %.2f, \"nsPerPixel\": %.3f, \"kernel\": \"%s\"}\n",
+                    named.name, look.name, threads, static_cast<long long>(layout.cellCount()), layoutMs,
+                    renderMs, renderMs * 1e6 / (size.width * size.height), TreemapPixels::kernelName(kernel));
                 std::fflush(stdout);
             }
         }

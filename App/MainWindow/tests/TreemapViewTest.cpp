@@ -120,6 +120,20 @@ TEST_F(TreemapCanvas, ManyResizesInOneTurnRenderOnceAndTinyBoundsRenderNothing) 
     EXPECT_NE(view->rendered(), nullptr); // keeps drawing what it has
 }
 
+TEST_F(TreemapCanvas, AFirstShowRendersWithoutThePauseOfAResize) {
+    TreemapView canvas(scan.model.get());
+    canvas.resize(300, 200);
+    canvas.setInputs(inputsOf(*scan.model));
+    EXPECT_EQ(canvas.rendersStarted(), 0); // not shown: no bounds yet
+    canvas.show();
+    EXPECT_EQ(canvas.rendersStarted(), 1);
+    ASSERT_TRUE(waitForPictures(canvas, 1));
+    canvas.hide();
+    canvas.show();
+    EXPECT_EQ(canvas.rendersStarted(), 1); // shown again with a picture: waits like a resize
+    QThreadPool::globalInstance()->waitForDone();
+}
+
 TEST_F(TreemapCanvas, StoresOnlyTheLastOfRendersStartedOneAfterAnother) {
     const int64_t stored = view->picturesStored();
     QSignalSpy spy(view.get(), &TreemapView::pictureStored);

@@ -1,8 +1,11 @@
 #include "App/Model/Settings.h"
 #include "App/Model/tests/ModelFixture.h"
+#include "Knowledge/KnowledgeBase.h"
+#include "Knowledge/PathPattern.h"
 #include "ScanCore/testing/TestTree.h"
 
 #include <QSignalSpy>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace quill {
@@ -39,6 +42,42 @@ TEST_F(ScannedHome, AScanIsAppliedAndAnalysed) {
     const Finding* npm = model.knowledge()->finding(nodeAt(model, home / ".npm/_cacache"));
     ASSERT_NE(npm, nullptr);
     EXPECT_EQ(npm->rule.id, "js.npm-cache");
+}
+
+// Rules that cannot be read and an analysis that throws both leave the model showing the scan
+// with an empty report and no message; unreadable rules are not read again for the next scan.
+TEST_F(ScannedHome, AFailedRuleLoadOrAnalysisGivesAnEmptyReport) {
+    struct Case {
+        const char* name;
+        bool rulesFail;
+        bool analysisThrows;
+    };
+    for (const Case& c : {Case{"rule files that cannot be read", true, false},
+                          Case{"an analysis that throws", false, true}}) {
+        SCOPED_TRACE(c.name);
+        AppModel::Services services = testServices(home.path());
+        auto loads = std::make_shared<std::atomic<int>>(0);
+        services.loadRules = [loads, fails = c.rulesFail] {
+            ++*loads;
+            if (fails) throw KnowledgeBase::RuleFileError("npm.json", "not JSON");
+            return KnowledgeBase::resourceRules();
+        };
+        if (c.analysisThrows)
+            services.analyze = [](const FileTree&, const std::vector<Rule>&, const KnowledgeEnvironment&,
+                                  uint64_t, const HiddenSuggestions&) -> KnowledgeReport {
+                throw PathPattern::Invalid("[", "unclosed class");
+            };
+        AppModel model(std::move(services));
+        for (int scan = 0; scan < 2; ++scan) {
+            ASSERT_TRUE(scanAndAnalyse(model, home.path()));
+            EXPECT_TRUE(model.phase().is(Kind::ready));
+            EXPECT_TRUE(model.phase().message.isEmpty());
+            EXPECT_TRUE(model.knowledge()->findings().empty());
+            EXPECT_TRUE(model.knowledge()->recommendations().empty());
+            EXPECT_EQ(model.knowledge()->finding(nodeAt(model, home / ".npm/_cacache")), nullptr);
+        }
+        EXPECT_EQ(*loads, 1);
+    }
 }
 
 TEST_F(ScannedHome, ViewsToldOfANewTreeFindNothingOfTheOldOneBesideIt) {
