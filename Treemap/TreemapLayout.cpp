@@ -119,17 +119,6 @@ class TreemapLayout::Builder {
 
     // False when the cells would not fit 32-bit ids.
     bool run(const Rect& bounds) {
-        // A node has one cell at most and a folder one aggregate more, so this much room is
-        // never outgrown: the arrays are not copied while they grow, and room never used is
-        // never touched, so it costs no memory.
-        const auto most = static_cast<size_t>(std::min<int64_t>(2 * tree_.nodeCount() + 1, maximumCells));
-        layout_.cellNode_.reserve(most);
-        layout_.cellKind_.reserve(most);
-        layout_.cellRect_.reserve(most);
-        layout_.cellFirstChild_.reserve(most);
-        layout_.cellChildCount_.reserve(most);
-        layout_.leaves_.reserve(most);
-        layout_.leafSurfaces_.reserve(most);
         Surface surface;
         surface.addRidge(bounds, parameters_.cushionHeight);
         appendCell(layout_.root_, CellKind::item, bounds);

@@ -58,7 +58,8 @@ StartView::StartView(AppModel* model, VolumeSource volumes, QWidget* parent)
     heading->setSpacing(6);
     auto* symbol = new QLabel(this);
     followPalette(symbol, [symbol] {
-        symbol->setPixmap(symbolIcon("square.grid.3x3.square", symbol->palette().color(QPalette::Highlight))
+        symbol->setPixmap(symbolIcon("square.grid.3x3.square",
+                                     symbol->palette().color(QPalette::Active, QPalette::Highlight))
                               .pixmap(44, 44));
     });
     heading->addWidget(symbol, 0, Qt::AlignHCenter);

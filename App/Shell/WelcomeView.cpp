@@ -145,7 +145,8 @@ WelcomeView::WelcomeView(AppModel* model, WelcomePurpose purpose, QWidget* paren
         QLabel* symbol = new QLabel(this);
         const QString name = QString::fromLatin1(promise.symbol);
         followPalette(symbol, [symbol, name] {
-            symbol->setPixmap(symbolIcon(name, symbol->palette().color(QPalette::Highlight)).pixmap(22, 22));
+            symbol->setPixmap(symbolIcon(name, symbol->palette().color(QPalette::Active, QPalette::Highlight))
+                                  .pixmap(22, 22));
         });
         symbol->setFixedWidth(28);
         symbol->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

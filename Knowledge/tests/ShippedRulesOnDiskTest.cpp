@@ -55,7 +55,7 @@ void giveToUser(const std::string& path) {
     if (::getuid() == 0) run("chown -R 65534:65534 " + shellQuote(path));
 }
 
-// The rules that win each node below `root`, by path.
+// The rules that win the nodes below `home`, by path.
 std::map<std::string, std::string> winners(const std::string& home) {
     DiskScanner scanner(home);
     FileTree tree = scanner.scan();
@@ -101,14 +101,9 @@ TEST(ShippedRulesOnDisk, BuildOutputsOfRealToolsAreRecognised) {
               0);
     ASSERT_EQ(run("python3 -m compileall -q " + shellQuote(home / "py") + " >/dev/null"), 0);
 
-    DiskScanner scanner(home.path());
-    FileTree tree = scanner.scan();
-    Matcher matcher(tree, KnowledgeBase::resourceRules(), home.path());
-    std::map<std::string, std::string> matched;
-    for (const Match& match : matcher.matches())
-        matched[tree.path(match.node)] = matcher.rules()[match.ruleIndex].id;
-    EXPECT_EQ(matched, (std::map<std::string, std::string>{{home / "native/build", "cpp.cmake-build"},
-                                                           {home / "py/app/__pycache__", "py.bytecode"}}));
+    EXPECT_EQ(winners(home.path()),
+              (std::map<std::string, std::string>{{home / "native/build", "cpp.cmake-build"},
+                                                  {home / "py/app/__pycache__", "py.bytecode"}}));
 }
 
 TEST(ShippedRulesOnDisk, TrashCommandEmptiesOnlyTheHomeTrash) {

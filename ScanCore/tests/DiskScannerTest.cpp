@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -363,6 +364,36 @@ TEST(DiskScanner, RunningShortOfDescriptorsWaitsInsteadOfMarkingFoldersUnreadabl
             }
         });
         EXPECT_EQ(child.message, "0 unreadable, 370 folders") << test.name;
+    }
+}
+
+// The thread count follows the processors this thread may run on (its affinity), capped at 4.
+TEST(ScanOptions, ThreadCountIsTheActiveProcessorsUpToFour) {
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) cpus.push_back(cpu);
+    const std::pair<int, int64_t> cases[] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 4}, {10, 4}};
+    for (auto [processors, expected] : cases) {
+        if (static_cast<size_t>(processors) > cpus.size()) {
+            std::cout << "skipped " << processors << " processors: this machine lets the test use "
+                      << cpus.size() << "\n";
+            continue;
+        }
+        int64_t threads = 0, fromOptions = 0;
+        // Affinity is per thread: a thread of its own leaves the test's unchanged.
+        std::thread([&, processors = processors] {
+            cpu_set_t some;
+            CPU_ZERO(&some);
+            for (int i = 0; i < processors; ++i)
+                CPU_SET(cpus[static_cast<size_t>(i)], &some);
+            if (::sched_setaffinity(0, sizeof some, &some) != 0) return;
+            threads = ScanOptions::defaultThreadCount();
+            fromOptions = ScanOptions().threadCount;
+        }).join();
+        EXPECT_EQ(threads, expected) << processors << " processors";
+        EXPECT_EQ(fromOptions, expected) << processors << " processors";
     }
 }
 

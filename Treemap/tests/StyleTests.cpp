@@ -47,7 +47,10 @@ TEST(TreemapStyle, PresetsHoldTheirLooks) {
 
 TEST(RGB, ComparesAndHashesByChannel) {
     const RGB a{0, 0.5f, 1};
-    EXPECT_EQ(a, a);
+    EXPECT_EQ(a, (RGB{0, 0.5f, 1})); // a value built apart, not the same object
+    EXPECT_EQ(a, (RGB{-0.0f, 0.5f, 1}));
+    for (const RGB& other : {RGB{0.001f, 0.5f, 1}, RGB{0, 0.501f, 1}, RGB{0, 0.5f, 0.999f}})
+        EXPECT_NE(a, other) << "every channel counts";
     EXPECT_NE(a, (RGB{0, 0.5f, 0.999f}));
     EXPECT_EQ(RGB(0.3f), (RGB{0.3f, 0.3f, 0.3f}));
     const std::hash<RGB> hash;

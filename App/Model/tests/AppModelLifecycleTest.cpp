@@ -157,6 +157,7 @@ TEST_F(ScannedHome, AFailedStartKeepsTheShownResultUntilBack) {
 }
 
 TEST_F(ScannedHome, StoppingShowsThePartialTreeAndClearsAPendingCleanUp) {
+    writeWideTree(home);
     AppModel model(testServices(home.path()));
     model.startScan(home.path());
     model.setShowingCleanup(true); // "Clean Up…" chosen while scanning
@@ -164,6 +165,8 @@ TEST_F(ScannedHome, StoppingShowsThePartialTreeAndClearsAPendingCleanUp) {
     ASSERT_TRUE(waitUntil([&] { return model.phase().is(Kind::ready); }));
     EXPECT_FALSE(model.showingCleanup());
     ASSERT_NE(model.tree(), nullptr);
+    EXPECT_TRUE(model.tree()->statistics().wasCancelled);
+    EXPECT_LT(model.tree()->statistics().directories, 4000);
 }
 
 TEST_F(ScannedHome, ChangingTheMinimumSizeReEvaluatesOnlyWhileAResultIsShown) {

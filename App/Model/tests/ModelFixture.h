@@ -52,6 +52,13 @@ inline void writeHomeWithNpmCache(const TempDir& home) {
     home.write(".npm/_cacache/content/blob", std::string(40'000, 'b'));
 }
 
+// Thousands of folders: a scan of them lasts long enough that a Stop called right after the
+// start lands while it runs (a cancelled scan returns its partial tree marked as cancelled).
+inline void writeWideTree(const TempDir& dir, int folders = 4000) {
+    for (int i = 0; i < folders; ++i)
+        dir.write("wide/" + std::to_string(i % 40) + "/" + std::to_string(i) + "/f", "x");
+}
+
 // Starts a scan and waits until its result and its report are stored.
 inline bool scanAndAnalyse(AppModel& model, const std::string& path) {
     model.startScan(path);

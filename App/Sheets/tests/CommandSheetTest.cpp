@@ -2,12 +2,16 @@
 
 #include "App/Model/tests/CleanupRunFixture.h"
 #include "App/Model/tests/ModelFixture.h"
+#include "App/Widgets/CommandText.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBoundaryFinder>
@@ -102,7 +106,7 @@ TEST_F(CommandSheetTest, ReadyShowsTheCommandItsNotesAndRunButtons) {
         SCOPED_TRACE(c.name);
         auto s = sheet(c.command, services());
         EXPECT_EQ(s->titleText(), "Run this command?");
-        EXPECT_EQ(s->findChild<QLabel*>("command")->text(), QString::fromStdString(c.command.command));
+        EXPECT_EQ(s->findChild<CommandText*>("command")->text(), QString::fromStdString(c.command.command));
         EXPECT_EQ(s->statusText(), "Quillstead runs it in your home folder with your shell's PATH.");
         EXPECT_EQ(buttons(*s), c.buttons);
         EXPECT_TRUE(s->findChild<QPlainTextEdit*>("output")->parentWidget()->isHidden());
@@ -113,13 +117,16 @@ TEST_F(CommandSheetTest, ReadyShowsTheCommandItsNotesAndRunButtons) {
         EXPECT_EQ(adminShown, c.adminNote);
         auto* note = s->findChild<QLabel*>("previewNote");
         EXPECT_EQ(note && !note->isHidden(), c.previewNote);
-        if (note)
+        if (note) {
             EXPECT_EQ(note->text(),
                       QString::fromUtf8("Preview first with \u201Cls x\u201D: it shows what would "
                                         "happen without changing anything."));
+        }
         s->run(true); // a preview without a preview command does nothing
         EXPECT_EQ(s->status().kind == Kind::ready, !c.command.preview);
-        if (s->status().kind == Kind::running) ASSERT_TRUE(ends(*s));
+        if (s->status().kind == Kind::running) {
+            ASSERT_TRUE(ends(*s));
+        }
     }
 }
 
@@ -280,8 +287,9 @@ TEST_F(CommandSheetTest, StoppingOrClosingDuringARunEndsItAndLogsOnlyARealOne) {
             EXPECT_EQ(buttons(*s), std::vector<QString>{"Done"});
             EXPECT_EQ(logLines(logPath).size(), c.logged);
         }
-        if (c.logged)
+        if (c.logged) {
             EXPECT_EQ(logLines(logPath)[0], (std::vector<std::string>{"run", "", slow, "cancelled"}));
+        }
     }
 }
 
@@ -375,6 +383,47 @@ TEST_F(CommandSheetTest, OutputIsCappedAsItStreamsAndTheViewShowsTheSameText) {
         pane->selectAll();
         pane->copy();
         EXPECT_EQ(QGuiApplication::clipboard()->text(), shown);
+    }
+}
+
+// What the user sees of the pane and the status line: the pane follows the end of the output,
+// keeps a line of room when it holds almost nothing, and a failure's text takes two lines at most.
+TEST_F(CommandSheetTest, ThePaneFollowsTheOutputAndAFailureTakesTwoLinesAtMost) {
+    {
+        auto s = sheet(command("seq 1 400"), services());
+        s->show();
+        s->run(false);
+        ASSERT_TRUE(ends(*s));
+        QApplication::processEvents();
+        QScrollBar* scroll = s->findChild<QPlainTextEdit*>("output")->verticalScrollBar();
+        EXPECT_GT(scroll->maximum(), 0);
+        EXPECT_EQ(scroll->value(), scroll->maximum());
+    }
+    {
+        auto s = sheet(command("true"), services());
+        s->show();
+        s->run(false);
+        ASSERT_TRUE(ends(*s));
+        QApplication::processEvents();
+        auto* pane = s->findChild<QPlainTextEdit*>("output");
+        EXPECT_TRUE(pane->isVisible());
+        EXPECT_GE(pane->viewport()->height(), pane->fontMetrics().lineSpacing());
+    }
+    {
+        CommandRun::Services missingShell = services();
+        missingShell.shell = folder / ("no-such-shell/" + std::string(200, 'a') + "/" +
+                                       std::string(200, 'b') + "/" + std::string(200, 'c'));
+        auto s = sheet(command("true"), missingShell);
+        s->show();
+        s->run(false);
+        ASSERT_TRUE(ends(*s));
+        ASSERT_EQ(s->status().kind, Kind::failed);
+        QApplication::processEvents();
+        auto* status = s->findChild<QLabel*>("status");
+        const int lines = status->fontMetrics().lineSpacing();
+        EXPECT_GT(status->heightForWidth(status->width()), 2 * lines) << "the text is longer than two lines";
+        EXPECT_LE(status->height(), 2 * lines);
+        EXPECT_GE(status->height(), lines);
     }
 }
 

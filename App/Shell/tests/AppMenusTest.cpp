@@ -122,7 +122,9 @@ TEST_F(Menus, EnablingFollowsThePhaseTheResultAndTheSelection) {
         bool canCheck = c.canCheckForUpdates;
         hooks.canCheckForUpdates = [&canCheck] { return canCheck; };
         AppMenus menus(&bar, &model, hooks);
-        if (c.scan) ASSERT_TRUE(scanAndAnalyse(model, folder.path()));
+        if (c.scan) {
+            ASSERT_TRUE(scanAndAnalyse(model, folder.path()));
+        }
         if (c.setUp) c.setUp(*this, model);
         for (const QString& name : allActions) {
             QAction* action = menus.action(name);

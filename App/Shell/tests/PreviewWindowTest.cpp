@@ -47,7 +47,9 @@ TEST(PreviewContentTest, ImagesTextAndEverythingElse) {
         const PreviewContent content = previewContent(path, FilePreview::read(path));
         EXPECT_EQ(content.kind, c.kind);
         EXPECT_EQ(content.size, c.contents.size());
-        if (c.kind == Kind::image) EXPECT_EQ(content.image.size(), QSize(8, 6));
+        if (c.kind == Kind::image) {
+            EXPECT_EQ(content.image.size(), QSize(8, 6));
+        }
     }
     const std::string dir = folder / "a folder";
     std::filesystem::create_directory(dir);

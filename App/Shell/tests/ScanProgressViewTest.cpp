@@ -38,7 +38,9 @@ TEST(ScanProgressTexts, BarFractionAndSizeText) {
         SCOPED_TRACE(c.text.toStdString());
         const auto fraction = scanProgressFraction(c.bytes, c.expected);
         ASSERT_EQ(fraction.has_value(), c.fraction.has_value());
-        if (fraction) EXPECT_DOUBLE_EQ(*fraction, *c.fraction);
+        if (fraction) {
+            EXPECT_DOUBLE_EQ(*fraction, *c.fraction);
+        }
         EXPECT_EQ(scanProgressSizeText(c.bytes, c.expected), c.text);
     }
 }
@@ -83,11 +85,14 @@ TEST(ScanProgressViewTest, ShowsTheCountersAndStopsTheScan) {
     EXPECT_TRUE(texts().contains(formatByteCount(7'000'000) + " found"));
 
     // Stop and Show Results ends a running scan with its partial tree; twice changes nothing.
+    writeWideTree(folder);
     model.startScan(folder.path());
     auto* stop = view.findChild<QPushButton*>("stopScan");
     QTest::mouseClick(stop, Qt::LeftButton);
     QTest::mouseClick(stop, Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return model.phase().is(AppModel::Phase::Kind::ready); }));
+    ASSERT_NE(model.tree(), nullptr);
+    EXPECT_TRUE(model.tree()->statistics().wasCancelled);
     model.shutdown();
 }
 

@@ -101,8 +101,9 @@ TEST_F(Welcome, PurposeAndAccessChooseTitleButtonsDefaultAndEscape) {
         EXPECT_EQ(sheet->findChild<QLabel*>("accessStatus")->text(),
                   c.access ? "Every folder" : "What your user may read");
         // A before-scan sheet keeps its scan for the restart that granting access takes.
-        if (c.purpose.kind == WelcomePurpose::Kind::beforeScan)
+        if (c.purpose.kind == WelcomePurpose::Kind::beforeScan) {
             EXPECT_TRUE(appSettings().contains("pendingScan"));
+        }
 
         QTest::keyClick(sheet, Qt::Key_Escape);
         EXPECT_EQ(sheet->isVisible(), !c.escapeFinishes);
@@ -145,7 +146,9 @@ TEST_F(Welcome, EveryRowButtonFinishesAndScanStartsTheScan) {
         EXPECT_EQ(storedBool("didCompleteWelcome"), true);
         EXPECT_FALSE(appSettings().contains("pendingScan"));
         EXPECT_EQ(model.phase().is(Kind::scanning), c.scans);
-        if (c.scans) EXPECT_EQ(model.phase().scanner->rootPath(), scanned);
+        if (c.scans) {
+            EXPECT_EQ(model.phase().scanner->rootPath(), scanned);
+        }
         delete sheet;
         model.shutdown();
     }

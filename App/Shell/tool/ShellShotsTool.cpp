@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     quill::installTranslations();
     const QString dir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(dir);
-    quill::appSettings().setValue("appearance", QStringLiteral("light"));
+    quill::storeSetting("appearance", QStringLiteral("light"));
 
     constexpr int64_t GB = 1'000'000'000;
     quill::QuillsteadApp::Options options;
@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
 
     bool ok = start && start->welcomeSheet();
     for (quill::AppAppearance look : {quill::AppAppearance::dark, quill::AppAppearance::light}) {
+        quill::storeSetting("appearance", quill::appearanceName(look));
         quill::applyAppearance(look);
         const QString suffix = look == quill::AppAppearance::dark ? "dark" : "light";
         ok &= save(quillstead.mainWindow(), dir + "/start-" + suffix + ".png");

@@ -4,6 +4,7 @@
 #include "App/MainWindow/tests/FileOutlineFixture.h"
 #include "App/Recommendations/tests/RecommendationsFixture.h"
 #include "App/Widgets/Appearance.h"
+#include "App/screenshots/ShotsFolder.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -41,14 +42,13 @@ struct Panes {
     }
     void shoot(const QString& name) {
         QTest::qWait(300);
-        const QString shots = QStringLiteral(QUILL_BINARY_DIR) + "/shots";
-        QDir().mkpath(shots);
+        const QString shots = shotsFolder();
         ASSERT_TRUE(window.grab().save(shots + "/" + name + ".png"));
     }
 };
 
-// Pictures for a person to judge; run with --gtest_also_run_disabled_tests under a display.
-TEST(FileOutlineScreenshots, DISABLED_ScannedUsr) {
+// Pictures for a person to judge, written by scripts/screenshots.
+TEST(FileOutlineScreenshots, ScannedUsr) {
     resetSettings();
     AppModel model(testServices(testHome().toStdString()));
     ASSERT_TRUE(scanAndAnalyse(model, "/usr"));
@@ -69,7 +69,7 @@ TEST(FileOutlineScreenshots, DISABLED_ScannedUsr) {
     applyAppearance(AppAppearance::light);
 }
 
-TEST(FileOutlineScreenshots, DISABLED_AwkwardNames) {
+TEST(FileOutlineScreenshots, AwkwardNames) {
     freshSettings();
     FixtureHome fixture;
     fixture.home.write("names/" + std::string(180, 'n') + ".txt", std::string(5000, 'x'));

@@ -5,6 +5,7 @@
 #include "App/Recommendations/SpaceOverview.h"
 #include "App/Recommendations/tests/RecommendationsFixture.h"
 #include "App/Widgets/Appearance.h"
+#include "App/screenshots/ShotsFolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,8 +28,8 @@ void settle() {
 }
 
 // Pictures of the tab for a home with real tool caches, in both looks, for a person to judge.
-// Run with --gtest_also_run_disabled_tests under a display; they go to <build>/shots.
-TEST(RecommendationsScreenshots, DISABLED_FixtureHome) {
+// Written by scripts/screenshots.
+TEST(RecommendationsScreenshots, FixtureHome) {
     freshSettings();
     FixtureHome fixture;
     // More of what a developer's home holds: caches under ~/.cache and awkward project names.
@@ -36,6 +37,11 @@ TEST(RecommendationsScreenshots, DISABLED_FixtureHome) {
     fixture.home.write(".cache/fontconfig/cache-7", std::string(25'000, 'f'));
     fixture.home.write(".cache/go-build/00/x", std::string(300'000, 'g'));
     fixture.home.write(".cache/yarn/v6/pkg", std::string(90'000, 'y'));
+    // Refused items: the card shows their commands.
+    for (const char* toolchain :
+         {"stable-x86_64-unknown-linux-gnu", "nightly-2024-01-01-x86_64-unknown-linux-gnu"})
+        fixture.home.write(std::string(".rustup/toolchains/") + toolchain + "/share/doc/rust/html/index.html",
+                           std::string(65'000, 'd'));
     for (const std::string& project :
          {std::string("work/a-very-long-project-name-that-keeps-going-and-going-for-ever"),
           std::string("work/caf\xe9-\xff-latin1")}) {
@@ -46,8 +52,7 @@ TEST(RecommendationsScreenshots, DISABLED_FixtureHome) {
              {"/node_modules/lib/index.js", "/node_modules/lib", "/node_modules", "/package.json", ""})
             makeOld(base + part);
     }
-    const QString shots = QStringLiteral(QUILL_BINARY_DIR) + "/shots";
-    QDir().mkpath(shots);
+    const QString shots = shotsFolder();
 
     auto model = makeModel(fixture);
     ASSERT_TRUE(scanAndAnalyse(*model, fixture.home.path()));
@@ -102,6 +107,20 @@ TEST(RecommendationsScreenshots, DISABLED_FixtureHome) {
             applyAppearance(look);
         }
         {
+            const Recommendation* docs = recommendationWithRule(*model->knowledge(), "rust.docs");
+            ASSERT_TRUE(docs);
+            RecommendationsView view(model.get());
+            view.resize(420, 700);
+            view.show();
+            RecommendationCard* card = view.card(docs->id);
+            ASSERT_TRUE(card);
+            card->setExpanded(true);
+            settle();
+            view.scrollArea()->ensureWidgetVisible(card, 0, 0);
+            settle();
+            view.grab().save(shots + "/refused-card-" + name + ".png");
+        }
+        {
             HiddenRecommendationsView window(model.get());
             window.resize(520, 360);
             window.show();
@@ -146,7 +165,7 @@ TEST(RecommendationsScreenshots, DISABLED_FixtureHome) {
 
 // A home with thousands of findings in one card: how long opening the card and painting it down
 // its whole length take, printed for a person (no pass or fail on speed).
-TEST(RecommendationsScreenshots, DISABLED_ThousandsOfFindings) {
+TEST(RecommendationsScreenshots, ThousandsOfFindings) {
     freshSettings();
     FixtureHome fixture;
     const int projects = 3000;

@@ -1,5 +1,5 @@
-// Pictures of the screens for a person to look at, in the light and the dark look. Written only
-// when QUILL_SHOTS_DIR names a folder (run under xvfb-run with QT_QPA_PLATFORM=xcb).
+// Pictures of the screens for a person to look at, in the light and the dark look, written by
+// scripts/screenshots into QUILL_SHOTS_DIR.
 #include "App/Model/Settings.h"
 #include "App/Model/tests/ModelFixture.h"
 #include "App/Shell/AboutPanel.h"
@@ -13,6 +13,7 @@
 #include "App/Shell/WelcomeView.h"
 #include "App/Widgets/Appearance.h"
 #include "App/Widgets/Gauges.h"
+#include "App/screenshots/ShotsFolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,8 +44,7 @@ std::vector<StartVolume> fixtureVolumes() {
 class Shots : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = qEnvironmentVariable("QUILL_SHOTS_DIR");
-        if (dir.isEmpty()) GTEST_SKIP() << "QUILL_SHOTS_DIR not set";
+        dir = shotsFolder();
         QDir().mkpath(dir);
         resetSettings();
         appSettings().setValue("didCompleteWelcome", true);

@@ -1,10 +1,11 @@
 // Pictures of the settings window's tabs for a person to look at, in the light and the dark
-// look. Written only when QUILL_SHOTS_DIR names a folder (run under xvfb-run with QT_QPA_PLATFORM=xcb).
+// look, written by scripts/screenshots into QUILL_SHOTS_DIR.
 #include "App/Model/Settings.h"
 #include "App/Model/tests/ModelFixture.h"
 #include "App/Settings/SettingsView.h"
 #include "App/Updates/Updates.h"
 #include "App/Widgets/Appearance.h"
+#include "App/screenshots/ShotsFolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,9 +18,7 @@ namespace {
 using namespace quill::testing;
 
 TEST(SettingsShots, EveryTab) {
-    const QString dir = qEnvironmentVariable("QUILL_SHOTS_DIR");
-    if (dir.isEmpty()) GTEST_SKIP() << "QUILL_SHOTS_DIR not set";
-    QDir().mkpath(dir);
+    const QString dir = shotsFolder();
     resetSettings();
     TempDir home;
     for (AppAppearance look : {AppAppearance::light, AppAppearance::dark}) {
