@@ -45,6 +45,7 @@ class NoDesktop : public quill::Desktop {
     void showFolder(const QByteArray&) override {}
     void openAddress(const QString&) override {}
     void copyText(const QString&) override {}
+    void copyPath(const QByteArray&) override {}
 };
 
 } // namespace
