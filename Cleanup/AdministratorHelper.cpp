@@ -31,6 +31,7 @@ namespace {
 
 constexpr const char* startMarker = "__QUILLSTEAD_HELPER_STARTED__\n";
 constexpr const char* folderChanged = "__QUILLSTEAD_FOLDER_CHANGED__\n";
+constexpr const char* partlyFreed = "__QUILLSTEAD_PARTLY_FREED__"; // followed by the bytes freed
 // Root never runs what the user's PATH would find first.
 constexpr const char* fixedPath = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
 
@@ -98,7 +99,10 @@ int deleteEntry(char** args) {
         return 1;
     }
     // The walk checks the entry again as it opens it, and empties the folder it opened.
-    if (std::error_code error = quill::removeItem(item, quill::FileIdentity{device, inode})) {
+    quill::RemovalTally tally;
+    if (std::error_code error = quill::removeItem(item, quill::FileIdentity{device, inode}, &tally)) {
+        if (tally.removedEntries > 0)
+            std::printf("%s %llu\n", partlyFreed, static_cast<unsigned long long>(tally.freedBytes));
         std::printf("%s\n", error.message().c_str());
         return 1;
     }

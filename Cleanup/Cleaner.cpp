@@ -2,11 +2,13 @@
 
 #include "Cleanup/CleanupText.h"
 #include "Cleanup/TreeRemoval.h"
+#include "Platform/FormatBytes.h"
 #include "Platform/Home.h"
 #include "Platform/MountTable.h"
 #include "Platform/Utf8.h"
 
 #include <cerrno>
+#include <charconv>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -24,6 +26,29 @@ std::string trimmed(std::string_view text) {
     if (first == std::string_view::npos) return {};
     size_t last = text.find_last_not_of(space);
     return std::string(text.substr(first, last - first + 1));
+}
+
+// The helper's line that tells what it freed before it failed, taken out of its report.
+std::optional<uint64_t> takePartlyFreedMarker(std::string& report) {
+    size_t at = report.find(partlyFreedMarker);
+    if (at == std::string::npos) return std::nullopt;
+    size_t end = report.find('\n', at);
+    if (end == std::string::npos) end = report.size();
+    size_t number = at + partlyFreedMarker.size() + 1;
+    uint64_t bytes = 0;
+    auto parsed = number <= end ? std::from_chars(report.data() + number, report.data() + end, bytes)
+                                : std::from_chars_result{nullptr, std::errc::invalid_argument};
+    report.erase(at, end == report.size() ? end - at : end + 1 - at);
+    if (parsed.ec != std::errc()) return std::nullopt;
+    return bytes;
+}
+
+// A failure that came after part of the item went says so first: the item is no longer whole.
+std::string failureText(const RemovalError& error) {
+    if (!error.partlyFreed) return error.description;
+    return cleanupText(QUILL_TRANSLATE_NOOP("Cleanup", "Partly removed (%1 freed): "),
+                       formatBytes(*error.partlyFreed)) +
+           error.description;
 }
 
 } // namespace
@@ -57,7 +82,12 @@ std::optional<RemovalError> SystemRemover::trash(const std::string& path) const 
 }
 
 std::optional<RemovalError> SystemRemover::deleteItem(const std::string& path) const {
-    if (std::error_code error = removeTree(path)) return RemovalError::system(error);
+    RemovalTally tally;
+    if (std::error_code error = removeTree(path, &tally)) {
+        RemovalError failure = RemovalError::system(error);
+        if (tally.removedEntries > 0) failure.partlyFreed = tally.freedBytes;
+        return failure;
+    }
     return std::nullopt;
 }
 
@@ -92,18 +122,24 @@ SystemRemover::deleteAsAdministrator(const std::string& path, const std::string&
     if ((!run.helperStarted && run.status == 126) || (cancel && cancel->cancelled()))
         return RemovalError::cancelled();
     std::string report = collected.value();
+    std::optional<uint64_t> partlyFreed = takePartlyFreedMarker(report);
     if (report.find(folderChangedMarker) != std::string::npos)
         return RemovalError::failure(
             cleanupText(QUILL_TRANSLATE_NOOP("Cleanup", "The folder changed while the system asked for the "
                                                         "password, so nothing was deleted. Scan again.")));
     if (!run.helperStarted) report += errors.value();
-    return RemovalError::failure(trimmed(report));
+    RemovalError failure = RemovalError::failure(trimmed(report));
+    failure.partlyFreed = partlyFreed;
+    return failure;
 }
 
-CleanupOutcome Cleaner::removeItem(const CleanupItem& item) const {
-    if (auto reason = guardrail_.reason(item.path)) return CleanupOutcome::failed(*reason);
+CleanupResult Cleaner::removeOne(const CleanupItem& item) const {
+    auto refused = [&](std::string reason) {
+        return CleanupResult{item, CleanupOutcome::failed(std::move(reason))};
+    };
+    if (auto reason = guardrail_.reason(item.path)) return refused(*reason);
     if (!item.allows(item.method))
-        return CleanupOutcome::failed(
+        return refused(
             cleanupText(QUILL_TRANSLATE_NOOP("Cleanup", "Only the Trash is allowed for this item.")));
     // The folder is taken as the guard judged its text: one that is (or has become) a link
     // leads elsewhere, so the item is not there any more.
@@ -111,17 +147,21 @@ CleanupOutcome Cleaner::removeItem(const CleanupItem& item) const {
     struct stat info {};
     if (openItemFolder(item.path, folder) ||
         ::fstatat(folder.fd.get(), folder.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return CleanupOutcome::failed(cleanupText(goneText));
+        return refused(cleanupText(goneText));
     // What is mounted inside was never part of the item.
     if (S_ISDIR(info.st_mode) && holdsMountPoint(MountTable::read(), folder.itemPath()))
-        return CleanupOutcome::failed(cleanupText(reliedOnText));
+        return refused(cleanupText(reliedOnText));
 
     std::optional<RemovalError> error =
         item.method == RemovalMethod::delete_ ? remover_->deleteItem(item.path) : remover_->trash(item.path);
     if (!error)
-        return item.method == RemovalMethod::delete_ ? CleanupOutcome::deleted() : CleanupOutcome::trashed();
-    if (isPermissionError(*error)) return CleanupOutcome::needsAdministrator(error->description);
-    return CleanupOutcome::failed(error->description);
+        return {item, item.method == RemovalMethod::delete_ ? CleanupOutcome::deleted()
+                                                            : CleanupOutcome::trashed()};
+    // Where the rest needs more rights, the retry as administrator still helps.
+    CleanupOutcome outcome = isPermissionError(*error)
+                                 ? CleanupOutcome::needsAdministrator(failureText(*error))
+                                 : CleanupOutcome::failed(failureText(*error));
+    return {item, std::move(outcome), error->partlyFreed.value_or(0)};
 }
 
 std::vector<CleanupResult> Cleaner::remove(const std::vector<CleanupItem>& items, const Progress& progress,
@@ -129,7 +169,7 @@ std::vector<CleanupResult> Cleaner::remove(const std::vector<CleanupItem>& items
     std::vector<CleanupResult> results;
     for (const CleanupItem& item : items) {
         if (cancel && cancel->cancelled()) break;
-        CleanupResult result{item, removeItem(item)};
+        CleanupResult result = removeOne(item);
         log_.recordRemoval(result, false);
         if (progress) progress(result);
         results.push_back(std::move(result));
@@ -141,13 +181,14 @@ CleanupResult Cleaner::removeAsAdministrator(const CleanupItem& item,
                                              const std::shared_ptr<CancelToken>& cancel) const {
     CleanupItem asDelete = item;
     asDelete.method = RemovalMethod::delete_;
+    uint64_t freed = 0;
     auto outcome = [&]() -> CleanupOutcome {
         if (auto reason = guardrail_.reason(item.path)) return CleanupOutcome::failed(*reason);
         if (!item.allowsDelete())
             return CleanupOutcome::failed(cleanupText(
                 QUILL_TRANSLATE_NOOP("Cleanup", "Only items that rebuild by themselves are deleted as "
-                                                "administrator. Move it to the Trash in the file manager "
-                                                "instead.")));
+                                                "administrator. Your user isn't allowed to move it; its "
+                                                "owner or an administrator can remove it.")));
         std::optional<std::string> resolved = resolvedItemPath(item.path);
         if (!resolved) return CleanupOutcome::failed(cleanupText(goneText));
         // A link in the path cannot lead the delete into a protected place.
@@ -163,9 +204,10 @@ CleanupResult Cleaner::removeAsAdministrator(const CleanupItem& item,
         if (error->kind == RemovalError::Kind::cancelled)
             return CleanupOutcome::needsAdministrator(
                 cleanupText(QUILL_TRANSLATE_NOOP("Cleanup", "Cancelled.")));
-        return CleanupOutcome::failed(error->description);
+        freed = error->partlyFreed.value_or(0);
+        return CleanupOutcome::failed(failureText(*error));
     }();
-    CleanupResult result{asDelete, outcome};
+    CleanupResult result{asDelete, outcome, freed};
     log_.recordRemoval(result, true);
     return result;
 }

@@ -25,10 +25,12 @@ struct RemovalError {
     Kind kind = Kind::system;
     std::error_code code;
     std::string description;
+    // Set when the removal took part of the item away before it failed: the bytes it freed.
+    std::optional<uint64_t> partlyFreed;
 
-    static RemovalError system(std::error_code code) { return {Kind::system, code, code.message()}; }
-    static RemovalError failure(std::string text) { return {Kind::failure, {}, std::move(text)}; }
-    static RemovalError cancelled() { return {Kind::cancelled, {}, {}}; }
+    static RemovalError system(std::error_code code) { return {Kind::system, code, code.message(), {}}; }
+    static RemovalError failure(std::string text) { return {Kind::failure, {}, std::move(text), {}}; }
+    static RemovalError cancelled() { return {Kind::cancelled, {}, {}, {}}; }
 };
 
 // Does the file system work of a removal; the operations, in order: trash, delete, delete
@@ -88,7 +90,9 @@ class Cleaner {
                                       const std::shared_ptr<CancelToken>& cancel = {}) const;
     CleanupResult removeAsAdministrator(const CleanupItem& item,
                                         const std::shared_ptr<CancelToken>& cancel = {}) const;
-    CleanupOutcome removeItem(const CleanupItem& item) const;
+    CleanupOutcome removeItem(const CleanupItem& item) const { return removeOne(item).outcome; }
+    // The outcome of one item with what it freed when it stopped part of the way.
+    CleanupResult removeOne(const CleanupItem& item) const;
     // Ends a run of remove calls: what the remover keeps for the end is written.
     void finish() const { remover_->finish(); }
 

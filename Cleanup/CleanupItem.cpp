@@ -57,5 +57,6 @@ size_t std::hash<quill::CleanupOutcome>::operator()(const quill::CleanupOutcome&
 size_t std::hash<quill::CleanupResult>::operator()(const quill::CleanupResult& result) const noexcept {
     size_t seed = std::hash<quill::CleanupItem>{}(result.item);
     combine(seed, std::hash<quill::CleanupOutcome>{}(result.outcome));
+    combine(seed, std::hash<uint64_t>{}(result.freedBytes));
     return seed;
 }

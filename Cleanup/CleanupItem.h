@@ -68,6 +68,9 @@ class CleanupOutcome {
 struct CleanupResult {
     CleanupItem item;
     CleanupOutcome outcome;
+    // What a removal that stopped part of the way took away: the outcome says not removed,
+    // yet these bytes of the item are gone.
+    uint64_t freedBytes = 0;
 
     const std::string& id() const { return item.path; }
     bool operator==(const CleanupResult&) const = default;

@@ -62,6 +62,8 @@ bool isTrustedRootProgram(const std::string& path);
 // folder of an administrator delete changed while the password was asked for.
 inline constexpr std::string_view helperStartMarker = "__QUILLSTEAD_HELPER_STARTED__";
 inline constexpr std::string_view folderChangedMarker = "__QUILLSTEAD_FOLDER_CHANGED__";
+// The helper's line "<marker> <bytes>" before its error: the delete stopped part of the way.
+inline constexpr std::string_view partlyFreedMarker = "__QUILLSTEAD_PARTLY_FREED__";
 
 // Runs shell command lines for the user, as the user or as administrator, streaming their
 // output, and builds once per process the environment they run in.

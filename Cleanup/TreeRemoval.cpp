@@ -47,7 +47,7 @@ struct Frame {
 constexpr size_t maxOpenFolders = 16;
 
 constexpr unsigned statxFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
-constexpr unsigned statxMask = STATX_TYPE | STATX_INO | STATX_BLOCKS;
+constexpr unsigned statxMask = STATX_TYPE | STATX_INO | STATX_BLOCKS | STATX_NLINK;
 
 FileIdentity identityOf(const struct statx& info) {
     return {makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino};
@@ -80,26 +80,29 @@ bool isMountRoot(const struct statx& info) {
            (info.stx_attributes & STATX_ATTR_MOUNT_ROOT);
 }
 
-// Opens a folder found by statx, checking that it is still that folder.
-std::error_code openFolder(int parentFd, const std::string& name, const struct statx& seen, UniqueFd& out) {
+// Opens a folder found by statx, checking that it is still that folder; `now` is what it is.
+std::error_code openFolder(int parentFd, const std::string& name, const struct statx& seen, UniqueFd& out,
+                           struct stat& now) {
     out.reset(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!out) return lastError();
-    struct stat now {};
     if (::fstat(out.get(), &now) != 0) return lastError();
     if (identityOf(now) != identityOf(seen)) return errorOf(EBUSY); // swapped under us: leave it
     return {};
 }
 
 // Walks the folder `name` of `parentFd` (statted as `root`) depth first, never following a
-// link nor leaving its device. `onFile(folderFd, entry)` sees every entry that is not a
-// folder; `onLeave(aboveFd, frame)` sees every folder after everything in it, the deepest first.
-template <typename OnFile, typename OnLeave>
-std::error_code walkTree(int parentFd, const std::string& name, const struct statx& root, OnFile onFile,
-                         OnLeave onLeave) {
+// link nor leaving its device. `onEnter(folderFd, info)` sees every folder once it is open and
+// before anything in it; `onFile(folderFd, entry)` every entry that is not a folder;
+// `onLeave(aboveFd, frame)` every folder after everything in it, the deepest first.
+template <typename OnEnter, typename OnFile, typename OnLeave>
+std::error_code walkTree(int parentFd, const std::string& name, const struct statx& root, OnEnter onEnter,
+                         OnFile onFile, OnLeave onLeave) {
     std::vector<char> buffer(64 * 1024);
     std::vector<Frame> stack;
     stack.push_back({UniqueFd(), identityOf(root), root.stx_blocks, name, {}, 0});
-    if (auto error = openFolder(parentFd, name, root, stack.back().fd)) return error;
+    struct stat opened {};
+    if (auto error = openFolder(parentFd, name, root, stack.back().fd, opened)) return error;
+    if (auto error = onEnter(stack.back().fd.get(), opened)) return error;
     if (auto error = readListing(stack.back().fd.get(), stack.back().entries, buffer)) return error;
     size_t firstOpen = 0; // frames from here to the top hold open descriptors
 
@@ -143,7 +146,8 @@ std::error_code walkTree(int parentFd, const std::string& name, const struct sta
             child.stx_dev_minor != root.stx_dev_minor)
             return errorOf(EBUSY);
         Frame frame{UniqueFd(), identityOf(child), child.stx_blocks, entry.name, {}, 0};
-        if (auto error = openFolder(top.fd.get(), entry.name, child, frame.fd)) return error;
+        if (auto error = openFolder(top.fd.get(), entry.name, child, frame.fd, opened)) return error;
+        if (auto error = onEnter(frame.fd.get(), opened)) return error;
         if (auto error = readListing(frame.fd.get(), frame.entries, buffer)) return error;
         stack.push_back(std::move(frame)); // `top` and `entry` are not used past this point
         if (stack.size() - firstOpen > maxOpenFolders) stack[firstOpen++].fd.reset();
@@ -239,36 +243,57 @@ bool holdsMountPoint(const MountTable& mounts, std::string_view path) {
     return false;
 }
 
-std::error_code removeItem(const ItemFolder& item, std::optional<FileIdentity> expected) {
+std::error_code removeItem(const ItemFolder& item, std::optional<FileIdentity> expected,
+                           RemovalTally* tally) {
     const std::string& name = item.name;
     if (!validName(name)) return errorOf(EINVAL);
+    RemovalTally ignored;
+    RemovalTally& counted = tally ? *tally : ignored;
 
     struct statx info {};
     if (::statx(item.fd.get(), name.c_str(), statxFlags, statxMask, &info) != 0) return lastError();
     if (expected && identityOf(info) != *expected) return errorOf(EBUSY);
     if (!S_ISDIR(info.stx_mode)) {
         if (::unlinkat(item.fd.get(), name.c_str(), 0) != 0) return lastError();
+        counted.removedEntries = 1;
+        counted.freedBytes = info.stx_nlink <= 1 ? info.stx_blocks * 512 : 0;
         return {};
     }
     if (isMountRoot(info)) return errorOf(EBUSY);
     // Mounts inside are told from the table, never by statting them: a dead one would hang.
     if (holdsMountPoint(MountTable::read(), item.itemPath())) return errorOf(EBUSY);
 
-    auto unlinkFile = [](int folder, const Entry& entry) -> std::error_code {
-        if (::unlinkat(folder, entry.name.c_str(), 0) != 0 && errno != ENOENT) return lastError();
+    // A folder its owner made read-only (as Go does with its module cache) gets the owner's
+    // write bit back, so its entries can go; other users' folders stay as they are.
+    const uid_t user = ::geteuid();
+    auto makeWritable = [user](int folder, const struct stat& seen) -> std::error_code {
+        if (seen.st_uid != user || (seen.st_mode & S_IWUSR)) return {};
+        if (::fchmod(folder, (seen.st_mode & 07777) | S_IWUSR) != 0) return lastError();
         return {};
     };
-    auto removeFolder = [](int above, const Frame& frame) -> std::error_code {
+    // Only the last name of a file frees its blocks.
+    auto unlinkFile = [&counted](int folder, const Entry& entry) -> std::error_code {
+        struct statx file {};
+        bool known = ::statx(folder, entry.name.c_str(), statxFlags, STATX_BLOCKS | STATX_NLINK, &file) == 0;
+        if (::unlinkat(folder, entry.name.c_str(), 0) != 0)
+            return errno == ENOENT ? std::error_code() : lastError();
+        ++counted.removedEntries;
+        if (known && file.stx_nlink <= 1) counted.freedBytes += file.stx_blocks * 512;
+        return {};
+    };
+    auto removeFolder = [&counted](int above, const Frame& frame) -> std::error_code {
         if (::unlinkat(above, frame.name.c_str(), AT_REMOVEDIR) != 0) return lastError();
+        ++counted.removedEntries;
+        counted.freedBytes += frame.blocks * 512;
         return {};
     };
-    return walkTree(item.fd.get(), name, info, unlinkFile, removeFolder);
+    return walkTree(item.fd.get(), name, info, makeWritable, unlinkFile, removeFolder);
 }
 
-std::error_code removeTree(const std::string& path) {
+std::error_code removeTree(const std::string& path, RemovalTally* tally) {
     ItemFolder item;
     if (auto error = openItemFolder(path, item)) return error;
-    return removeItem(item);
+    return removeItem(item, std::nullopt, tally);
 }
 
 std::error_code treeSizeAt(int parentFd, std::string_view itemName, uint64_t& bytes) {
@@ -295,7 +320,8 @@ std::error_code treeSizeAt(int parentFd, std::string_view itemName, uint64_t& by
         blocks += frame.blocks;
         return {};
     };
-    if (auto error = walkTree(parentFd, name, info, countFile, countFolder)) return error;
+    auto nothing = [](int, const struct stat&) { return std::error_code(); };
+    if (auto error = walkTree(parentFd, name, info, nothing, countFile, countFolder)) return error;
     bytes = blocks * 512;
     return {};
 }

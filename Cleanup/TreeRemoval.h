@@ -43,17 +43,26 @@ std::error_code openItemFolder(std::string_view path, ItemFolder& out, FolderWal
 // Whether a mount of the table lies strictly inside the absolute path `path`.
 bool holdsMountPoint(const MountTable& mounts, std::string_view path);
 
+// What a delete took away, also when it stopped at a failure.
+struct RemovalTally {
+    uint64_t freedBytes = 0;     // allocated bytes of the folders and of the last names of files removed
+    uint64_t removedEntries = 0; // files, links, other objects and folders removed, the item itself included
+};
+
 // Deletes the entry `name` of the open folder `item.fd`, a folder with everything in it.
 // Never follows a symbolic link (a link is removed as a link) and never enters another file
 // system or mount. A folder that holds a mount point in this process's mount table is
 // refused with EBUSY before anything is touched (a dead network mount is never statted);
 // one mounted while the walk runs stops it with EBUSY. With `expected`, the entry must
 // still be that object (EBUSY otherwise). Holds a bounded number of descriptors whatever
-// the depth. Stops at the first failure and returns its errno.
-std::error_code removeItem(const ItemFolder& item, std::optional<FileIdentity> expected = std::nullopt);
+// the depth. A folder inside the item that the user owns but may not write gets the owner's
+// write bit before its entries go. Stops at the first failure and returns its errno; `tally`
+// counts what went before it.
+std::error_code removeItem(const ItemFolder& item, std::optional<FileIdentity> expected = std::nullopt,
+                           RemovalTally* tally = nullptr);
 
 // The same for an absolute or relative path; its folder is opened by openItemFolder.
-std::error_code removeTree(const std::string& path);
+std::error_code removeTree(const std::string& path, RemovalTally* tally = nullptr);
 
 // The bytes of disk space an entry of an open folder takes with everything in it (as du
 // counts them: allocated blocks, a hard-linked file once), never leaving its file system.

@@ -171,6 +171,17 @@ void FileTree::markRemoved(const std::vector<NodeId>& nodes) {
     }
 }
 
+void FileTree::markPartlyRemoved(NodeId node, uint64_t freedBytes) {
+    if (node < 0 || node >= nodeCount() || freedBytes == 0 || isRemoved(node)) return;
+    if (changed_.use_count() > 1) changed_ = std::make_shared<Changed>(*changed_);
+    std::vector<uint64_t>& allocated = changed_->allocated;
+    const uint64_t freed = std::min(freedBytes, allocated[node]);
+    for (NodeId current = node;; current = fixed_->parentID[current]) {
+        allocated[current] -= std::min(freed, allocated[current]);
+        if (current == 0) break;
+    }
+}
+
 uint64_t FileTree::memoryEstimate() const {
     return static_cast<uint64_t>(nodeCount()) * 48 + fixed_->nameBytes.capacity();
 }

@@ -219,6 +219,9 @@ class FileTree {
     void markRemoved(NodeId node);
     // The same for many nodes, each parent's remaining children rebuilt once.
     void markRemoved(const std::vector<NodeId>& nodes);
+    // A removal that stopped part of the way: takes the freed bytes out of the node's and every
+    // ancestor's allocated size (never below 0). The node stays, and so does all below it.
+    void markPartlyRemoved(NodeId node, uint64_t freedBytes);
 
     uint64_t memoryEstimate() const;
 

@@ -683,17 +683,27 @@ void AppModel::applyRemovalResults(const std::vector<CleanupResult>& results, in
     // A removal that finishes after another scan was applied is only in the action log.
     if (!tree_ || forScanID != scanID_) return;
     std::vector<NodeId> removed;
+    std::vector<std::pair<NodeId, uint64_t>> partlyRemoved; // node, bytes freed
     for (const CleanupResult& result : results) {
-        if (!result.outcome.isRemoved()) continue;
+        if (!result.outcome.isRemoved() && result.freedBytes == 0) continue;
         NodeId node = result.item.node;
         if (node == 0 || !isNode(node) || tree_->isRemoved(node)) continue;
         if (tree_->bytePath(node) != result.item.path) continue;
-        removed.push_back(node);
+        if (result.outcome.isRemoved())
+            removed.push_back(node);
+        else
+            partlyRemoved.emplace_back(node, result.freedBytes);
     }
-    if (removed.empty()) return;
+    if (removed.empty() && partlyRemoved.empty()) return;
 
     FileTree edited = *tree_;
     edited.markRemoved(removed);
+    for (auto [node, freed] : partlyRemoved)
+        edited.markPartlyRemoved(node, freed);
+    // A partly removed item stays, with what is left of it.
+    for (auto [node, freed] : partlyRemoved)
+        if (auto it = basketIndex_.find(node); it != basketIndex_.end())
+            basket_[it->second].size -= std::min(freed, basket_[it->second].size);
     std::unordered_set<NodeId> gone(removed.begin(), removed.end());
     std::erase_if(basket_, [&](const CleanupItem& item) { return gone.contains(item.node); });
     tree_ = std::move(edited);

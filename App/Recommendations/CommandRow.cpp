@@ -1,6 +1,7 @@
 #include "App/Recommendations/CommandRow.h"
 
 #include "App/Widgets/Appearance.h"
+#include "App/Widgets/CommandText.h"
 #include "App/Widgets/HoverControls.h"
 #include "App/Widgets/Support.h"
 
@@ -73,11 +74,8 @@ CommandRow::CommandRow(AppModel* model, Rule::Command command, QWidget* parent)
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(6);
 
-    text_ = wrappedLabel(QString::fromStdString(command_.command), bar);
-    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text_ = new CommandText(QString::fromStdString(command_.command), bar);
     text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    text_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     row->addWidget(text_, 1, Qt::AlignTop);
 
     copyButton_ = makeIconButton(bar, QStringLiteral("doc.on.doc"), tr("Copy"),

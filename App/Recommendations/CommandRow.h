@@ -11,6 +11,8 @@ class QLabel;
 
 namespace quill {
 
+class CommandText;
+
 class HoverIconButton;
 
 // One shell command of a rule: the command text (selectable, monospaced), a copy button and,
@@ -51,7 +53,7 @@ class CommandRow : public QWidget {
     AppModel* model_;
     Rule::Command command_;
     bool copied_ = false;
-    QLabel* text_ = nullptr;
+    CommandText* text_ = nullptr;
     HoverIconButton* copyButton_ = nullptr;
     HoverIconButton* runButton_ = nullptr;
     QLabel* explanation_ = nullptr;

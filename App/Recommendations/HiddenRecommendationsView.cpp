@@ -233,6 +233,8 @@ void HiddenRecommendationsView::rebuild() {
         // Elided at whatever width the row gives them, so a long path never widens the window.
         auto* primary = new ElidedLabel(row.primary, line);
         primary->setMinimumWidth(40);
+        // The short "~/..." text is what fits; hovering tells the whole path.
+        if (!row.tooltip.isEmpty()) primary->setToolTip(row.tooltip);
         texts->addWidget(primary);
         if (!row.secondary.isEmpty()) {
             auto* secondary = new ElidedLabel(row.secondary, line);

@@ -87,6 +87,8 @@ void ItemRow::updateFinderButton() {
                                   : ItemRow::tr("Show this file in the file manager"));
     setToolTip(tree ? QString::fromStdString(tree->path(item_->node)) : QString());
     setAccessibleName(nameText());
+    // A screen reader on the row hears why its menu cannot add it, as the menu's tooltip says.
+    setAccessibleDescription(model_->cleanupRefusal(item_->node).value_or(QString()));
 }
 
 bool ItemRow::isInCleanUp() const {
@@ -286,8 +288,11 @@ void ItemRow::fillContextMenu(QMenu& menu) {
     } else {
         QAction* add = menu.addAction(ItemRow::tr("Add to Clean Up"));
         add->setEnabled(model->canAddToBasket(node));
+        // Tooltips of disabled entries tell why they are off.
+        if (std::optional<QString> refusal = model->cleanupRefusal(node)) add->setToolTip(*refusal);
         connect(add, &QAction::triggered, model, [model, node] { model->addToBasket({node}); });
     }
+    menu.setToolTipsVisible(true);
     menu.addSeparator();
     // The row can be gone when the action runs, so it keeps copies; of the recommendation the
     // model reads only the title, so the items stay behind.

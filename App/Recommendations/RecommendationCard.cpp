@@ -113,10 +113,15 @@ class Chevron : public QWidget {
 AddRowState addRowState(const AppModel& model, const Recommendation& recommendation) {
     AddRowState state;
     bool anyCovered = false;
+    std::optional<QString> firstRefusal;
     for (const Finding& item : recommendation.items) {
         const bool covered = model.basketItem(item.node) != nullptr;
         anyCovered = anyCovered || covered;
-        if (covered || model.cleanupRefusal(item.node)) continue;
+        if (covered) continue;
+        if (std::optional<QString> refusal = model.cleanupRefusal(item.node)) {
+            if (!firstRefusal) firstRefusal = std::move(refusal);
+            continue;
+        }
         state.nodes.push_back(item.node);
     }
     if (!state.nodes.empty()) {
@@ -126,6 +131,12 @@ AddRowState addRowState(const AppModel& model, const Recommendation& recommendat
                           : RecommendationCard::tr("Add to Clean Up");
     } else if (anyCovered) {
         state.kind = AddRowState::Kind::inCleanUp;
+    } else if (firstRefusal && model.tree()) {
+        // Every item is refused: say why, and where the rule cleans it up instead.
+        state.kind = AddRowState::Kind::refused;
+        state.title = *firstRefusal;
+        if (!cardCommands(model, recommendation).empty())
+            state.title += ' ' + RecommendationCard::tr("Use the command below instead.");
     }
     return state;
 }
@@ -260,11 +271,24 @@ void RecommendationCard::buildBody() {
         auto* addRow = new QHBoxLayout();
         addButton_ = new QPushButton(symbolIcon(QStringLiteral("trash")), {}, body_);
         addButton_->setToolTip(tr("Collect these items for removal; nothing is removed before you confirm"));
+        // A click does not take the focus: the button hides once pressed, and the focus would
+        // move on to a row's button and ring it.
+        addButton_->setFocusPolicy(Qt::TabFocus);
         connect(addButton_, &QPushButton::clicked, this, &RecommendationCard::addRemaining);
         addRow->addWidget(addButton_);
-        inCleanUp_ = plainLabel(RecommendationCard::tr("In Clean Up"), body_);
+        inCleanUpRow_ = new QWidget(body_);
+        auto* inCleanUpLayout = new QHBoxLayout(inCleanUpRow_);
+        inCleanUpLayout->setContentsMargins(0, 0, 0, 0);
+        inCleanUpLayout->setSpacing(4);
+        inCleanUpLayout->addWidget(new SecondarySymbol(QStringLiteral("checkmark"), 12, {}, inCleanUpRow_));
+        inCleanUp_ = plainLabel(RecommendationCard::tr("In Clean Up"), inCleanUpRow_);
         makeSecondary(inCleanUp_);
-        addRow->addWidget(inCleanUp_);
+        inCleanUpLayout->addWidget(inCleanUp_);
+        addRow->addWidget(inCleanUpRow_);
+        refusal_ = plainLabel({}, body_);
+        refusal_->setWordWrap(true);
+        makeSecondary(refusal_);
+        addRow->addWidget(refusal_, 1);
         addRow->addStretch(1);
         column->addLayout(addRow);
         static_cast<QVBoxLayout*>(layout())->addWidget(body_);
@@ -344,8 +368,12 @@ void RecommendationCard::updateSelection() {
 void RecommendationCard::updateAddRow() {
     const AddRowState state = addRowState(*model_, *recommendation_);
     addButton_->setVisible(state.kind == AddRowState::Kind::button);
-    addButton_->setText(state.title);
-    inCleanUp_->setVisible(state.kind == AddRowState::Kind::inCleanUp);
+    addButton_->setText(state.kind == AddRowState::Kind::button ? state.title : QString());
+    inCleanUpRow_->setVisible(state.kind == AddRowState::Kind::inCleanUp);
+    const bool refused = state.kind == AddRowState::Kind::refused;
+    refusal_->setVisible(refused);
+    refusal_->setText(refused ? state.title : QString());
+    refusal_->setAccessibleName(refusal_->text());
 }
 
 void RecommendationCard::addRemaining() {

@@ -23,9 +23,9 @@ class SafetyBadge;
 
 // What the row under a card's items offers.
 struct AddRowState {
-    enum class Kind { button, inCleanUp, none };
+    enum class Kind { button, inCleanUp, refused, none };
     Kind kind = Kind::none;
-    QString title;             // the button's title
+    QString title;             // the button's title; for `refused` why nothing can be added
     std::vector<NodeId> nodes; // what the button adds: items neither refused nor covered
 };
 AddRowState addRowState(const AppModel& model, const Recommendation& recommendation);
@@ -60,6 +60,8 @@ class RecommendationCard : public CardFrame {
     ItemRow* itemRow(NodeId node) const;
     QPushButton* addButton() const { return addButton_; }
     QLabel* inCleanUpLabel() const { return inCleanUp_; }
+    QWidget* inCleanUpRow() const { return inCleanUpRow_; }
+    QLabel* refusalLabel() const { return refusal_; }
     std::vector<CommandRow*> commandRows() const;
     void fillContextMenu(QMenu& menu);
 
@@ -90,6 +92,8 @@ class RecommendationCard : public CardFrame {
     QVBoxLayout* itemsLayout_ = nullptr;
     QPushButton* addButton_ = nullptr;
     QLabel* inCleanUp_ = nullptr;
+    QWidget* inCleanUpRow_ = nullptr; // the checkmark and the label
+    QLabel* refusal_ = nullptr;
     QWidget* commands_ = nullptr;
     std::vector<Rule::Command> shownCommands_;
     std::vector<ItemRow*> rows_;

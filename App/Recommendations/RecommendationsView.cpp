@@ -132,8 +132,7 @@ QWidget* RecommendationsView::makeEmptyPage() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(24, 24, 24, 24);
     column->addStretch(1);
-    auto* symbol =
-        new SecondarySymbol(QStringLiteral("sparkles"), 40, QStringLiteral("checkmark.circle.fill"), page);
+    auto* symbol = new SecondarySymbol(QStringLiteral("sparkles"), 40, {}, page);
     column->addWidget(symbol);
     column->addSpacing(8);
     auto* title = plainLabel(tr("No Recommendations"), page);

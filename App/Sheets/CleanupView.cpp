@@ -237,17 +237,22 @@ const std::vector<CleanupResult>& CleanupView::results() const {
 QString CleanupView::summaryText(const std::vector<CleanupResult>& results) {
     uint64_t freed = 0, trashed = 0;
     qsizetype deletedCount = 0, trashedCount = 0;
+    bool freedSome = false; // a part removal frees space too, though its item stays
     for (const CleanupResult& result : results) {
         if (result.outcome.kind() == CleanupOutcome::Kind::deleted) {
             freed += result.item.size;
             ++deletedCount;
+            freedSome = true;
         } else if (result.outcome.kind() == CleanupOutcome::Kind::trashed) {
             trashed += result.item.size;
             ++trashedCount;
+        } else if (result.freedBytes > 0) {
+            freed += result.freedBytes;
+            freedSome = true;
         }
     }
     QStringList parts;
-    if (deletedCount > 0) parts << tr("%1 freed").arg(formatByteCount(freed));
+    if (freedSome) parts << tr("%1 freed").arg(formatByteCount(freed));
     if (trashedCount > 0) parts << tr("%1 moved to the Trash").arg(formatByteCount(trashed));
     const qsizetype others = static_cast<qsizetype>(results.size()) - deletedCount - trashedCount;
     if (others > 0) parts << tr("%1 not removed").arg(others);

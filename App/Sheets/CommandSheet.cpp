@@ -2,6 +2,7 @@
 
 #include "App/Sheets/SheetStyle.h"
 #include "App/Widgets/Appearance.h"
+#include "App/Widgets/CommandText.h"
 #include "App/Widgets/Gauges.h"
 
 #include <QCloseEvent>
@@ -141,11 +142,9 @@ CommandSheet::CommandSheet(AppModel* model, PendingCommand command, QWidget* par
         6, this);
     auto* commandLayout = new QVBoxLayout(commandBox);
     commandLayout->setContentsMargins(8, 8, 8, 8);
-    auto* commandText = plainLabel(QString::fromStdString(command_.command.command), commandBox);
+    auto* commandText = new CommandText(QString::fromStdString(command_.command.command), commandBox);
     commandText->setObjectName("command");
     commandText->setFont(sheetMonospaceFont(font()));
-    commandText->setWordWrap(true);
-    commandText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     commandLayout->addWidget(commandText);
     section->addWidget(commandBox);
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace quill {
 
@@ -28,7 +29,9 @@ QString ResultRow::detailText(const CleanupResult& result) {
         // A system error text has no full stop of its own, and another sentence follows.
         if (!reason.isEmpty() && !QString(".!?").contains(reason.back())) reason += '.';
         return result.item.allowsDelete() ? tr("%1 It needs administrator rights.").arg(reason)
-                                          : tr("%1 Move it to the Trash in the file manager.").arg(reason);
+                                          : tr("%1 Your user isn't allowed to move it; its owner or an "
+                                               "administrator can remove it.")
+                                                .arg(reason);
     }
     return reason;
 }
@@ -51,6 +54,10 @@ ResultRow::ResultRow(const CleanupResult& result, std::function<void()> retryAsA
     title_ = new ElidedLabel(QString::fromStdString(repairUtf8(result.item.title)), this);
     title_->setElideMode(Qt::ElideRight);
     texts->addWidget(title_);
+    // Items of one name (three node_modules) are told apart by their paths.
+    path_ = new ElidedLabel(QString::fromStdString(repairUtf8(result.item.path)), this);
+    path_->setObjectName("path");
+    texts->addWidget(path_);
     detail_ = plainLabel(detailText(result), this);
     detail_->setObjectName("detail");
     detail_->setWordWrap(true);
@@ -58,7 +65,9 @@ ResultRow::ResultRow(const CleanupResult& result, std::function<void()> retryAsA
     row->addLayout(texts, 1);
     row->addSpacing(8);
 
-    size_ = plainLabel(formatByteCount(result.item.size), this);
+    // What is left of an item that went only in part.
+    size_ =
+        plainLabel(formatByteCount(result.item.size - std::min(result.freedBytes, result.item.size)), this);
     row->addWidget(size_, 0, Qt::AlignTop);
 
     if (offersRetry(result)) {
@@ -91,6 +100,8 @@ void ResultRow::restyle() {
         setSymbol(symbol_, "checkmark.circle.fill", namedColor(NamedColor::green, colors));
         break;
     }
+    path_->setFont(sheetCaptionFont(font()));
+    setTextColor(path_, secondary);
     detail_->setFont(sheetCaptionFont(font()));
     detail_->setMaximumHeight(QFontMetrics(detail_->font()).lineSpacing() * 3 + 2);
     setTextColor(detail_, secondary);

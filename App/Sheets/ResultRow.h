@@ -38,6 +38,7 @@ class ResultRow : public QWidget {
     CleanupResult result_;
     QLabel* symbol_ = nullptr;
     ElidedLabel* title_ = nullptr;
+    ElidedLabel* path_ = nullptr;
     QLabel* detail_ = nullptr;
     QLabel* size_ = nullptr;
     QPushButton* retry_ = nullptr;

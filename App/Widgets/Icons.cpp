@@ -81,6 +81,7 @@ constexpr SymbolName symbolNames[] = {
     {"cursorarrow.click", "input-mouse"},
     {"hand.raised", "action-unavailable"},
     {"clock", "appointment-soon"},
+    {"sparkles", ""}, // no freedesktop name: only the bundled drawing
 };
 
 // Some symbols have a drawing of their own where the freedesktop name is shared
@@ -94,6 +95,7 @@ QString bundledNameFor(const QString& symbol, const QString& freedesktop) {
         {"exclamationmark.triangle.fill", "warning-fill"},
         {"trash.fill", "user-trash-fill"},
         {"line.3.horizontal.decrease.circle.fill", "view-filter-fill"},
+        {"sparkles", "sparkles"},
     };
     auto it = own.find(symbol);
     return it != own.end() ? *it : freedesktop;

@@ -52,10 +52,6 @@
         <translation>Kein gültiger Pfad.</translation>
     </message>
     <message>
-        <source>Only items that rebuild by themselves are deleted as administrator. Move it to the Trash in the file manager instead.</source>
-        <translation>Als Administrator werden nur Objekte gelöscht, die sich von selbst neu aufbauen. Legen Sie es stattdessen im Dateimanager in den Papierkorb.</translation>
-    </message>
-    <message>
         <source>Only the Trash is allowed for this item.</source>
         <translation>Dieses Objekt darf nur in den Papierkorb gelegt werden.</translation>
     </message>
@@ -86,6 +82,14 @@
     <message>
         <source>rustup keeps a record of this documentation. Remove it with rustup.</source>
         <translation>rustup verzeichnet diese Dokumentation als installiert. Entfernen Sie sie mit rustup.</translation>
+    </message>
+    <message>
+        <source>Partly removed (%1 freed): </source>
+        <translation>Teilweise entfernt (%1 freigegeben): </translation>
+    </message>
+    <message>
+        <source>Only items that rebuild by themselves are deleted as administrator. Your user isn&apos;t allowed to move it; its owner or an administrator can remove it.</source>
+        <translation>Als Administrator werden nur Objekte gelöscht, die sich von selbst neu aufbauen. Ihr Benutzer darf es nicht verschieben; sein Eigentümer oder ein Administrator kann es entfernen.</translation>
     </message>
 </context>
 <context>
@@ -636,6 +640,17 @@
     </message>
 </context>
 <context>
+    <name>quill::CommandText</name>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Alles auswählen</translation>
+    </message>
+</context>
+<context>
     <name>quill::ContentView</name>
     <message>
         <source>Choose a Folder to Scan</source>
@@ -1088,6 +1103,10 @@
         <source>In Clean Up</source>
         <translation>Zum Aufräumen vorgemerkt</translation>
     </message>
+    <message>
+        <source>Use the command below instead.</source>
+        <translation>Verwenden Sie stattdessen den Befehl unten.</translation>
+    </message>
 </context>
 <context>
     <name>quill::RecommendationsView</name>
@@ -1159,12 +1178,12 @@
         <translation>%1 Dazu sind Administratorrechte nötig.</translation>
     </message>
     <message>
-        <source>%1 Move it to the Trash in the file manager.</source>
-        <translation>%1 Legen Sie es im Dateimanager in den Papierkorb.</translation>
-    </message>
-    <message>
         <source>Delete as Administrator…</source>
         <translation>Als Administrator löschen…</translation>
+    </message>
+    <message>
+        <source>%1 Your user isn&apos;t allowed to move it; its owner or an administrator can remove it.</source>
+        <translation>%1 Ihr Benutzer darf es nicht verschieben; sein Eigentümer oder ein Administrator kann es entfernen.</translation>
     </message>
 </context>
 <context>

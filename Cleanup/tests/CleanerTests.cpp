@@ -1,5 +1,6 @@
 #include "Cleanup/Cleaner.h"
 #include "Cleanup/TreeRemoval.h"
+#include "Platform/FormatBytes.h"
 #include "TestSupport.h"
 
 #include <functional>
@@ -220,9 +221,9 @@ TEST(Cleaner, RefusesAnAdministratorDeleteBeforeAnyPrompt) {
     };
     const Case cases[] = {
         {item(t / "work/keep", Safety::keep, RemovalMethod::trash),
-         "Only items that rebuild by themselves are deleted as administrator. Move it to the Trash in the "
-         "file "
-         "manager instead."},
+         "Only items that rebuild by themselves are deleted as administrator. Your user isn't allowed to "
+         "move "
+         "it; its owner or an administrator can remove it."},
         {item(t / "gone/x", Safety::safe, RemovalMethod::delete_), goneText},
         {item(t / "etc-link/hostname", Safety::safe, RemovalMethod::delete_),
          "Part of the operating system, protected by the system."},
@@ -343,6 +344,37 @@ TEST(Cleaner, RefusesAFolderThatHoldsAMountBeforeActing) {
     EXPECT_EQ(report.message, "");
 }
 
+TEST(Cleaner, APartDeleteSaysWhatItFreedAndStillNeedsTheAdministrator) {
+    Bench bench;
+    const TempDir& t = bench.temp;
+    makeDir(t / "work", 0777);
+    makeDir(t / "data", 0777);
+    makeDir(t / "state", 0777);
+    ChildReport report = runInChild(ChildSetup::unprivileged, [&]() -> std::string {
+        // The parent is read-only, so the item's contents go but the item itself stays.
+        const std::string build = t / "work/project/target";
+        writeFile(build + "/debug/app", std::string(120000, 'x'));
+        writeFile(build + "/debug/deps/lib.rlib", std::string(40000, 'y'));
+        ::chmod((t / "work/project").c_str(), 0555);
+        const uint64_t before = diskBytes(build);
+        std::vector<CleanupResult> results =
+            bench.cleaner().remove({item(build, Safety::regenerates, RemovalMethod::delete_)}, {});
+        const uint64_t freed = before - diskBytes(build);
+        ::chmod((t / "work/project").c_str(), 0755);
+        if (results.size() != 1) return "no result";
+        const CleanupResult& r = results[0];
+        const std::string reason = "Partly removed (" + formatBytes(freed) + " freed): Permission denied";
+        if (r.outcome != CleanupOutcome::needsAdministrator(reason)) return "outcome: " + r.outcome.reason();
+        if (r.freedBytes != freed || freed < 160000) return "freed " + std::to_string(r.freedBytes);
+        std::vector<std::string> lines = bench.logLines();
+        if (lines.size() != 1) return "log lines: " + std::to_string(lines.size());
+        if (!lines[0].ends_with("\tneeds administrator: " + reason)) return "log: " + lines[0];
+        return {};
+    });
+    if (report.skipped) GTEST_SKIP() << report.message;
+    EXPECT_EQ(report.message, "");
+}
+
 TEST(Cleaner, RemovesItemsWhosePathIsLongerThanTheKernelTakesWhole) {
     Bench bench;
     const TempDir& t = bench.temp;
@@ -393,14 +425,16 @@ TEST(Cleaner, AVolumeTrashFolderOfSomeoneElseIsRefusedWithoutAnAdministratorRetr
              [&] {
                  ChildReport other = runInChild(ChildSetup::unprivileged, [&]() -> std::string {
                      if (::getuid() == 0) return "no second user here";
-                     return ::mkdir((t / ("volume/" + own)).c_str(), 0700) == 0 ? std::string() : "cannot make it";
+                     return ::mkdir((t / ("volume/" + own)).c_str(), 0700) == 0 ? std::string()
+                                                                                : "cannot make it";
                  });
                  return other.skipped ? "skip" : other.message;
              }},
             {"a link",
              [&] {
                  ::mkdir((t / "volume/elsewhere").c_str(), 0700);
-                 return ::symlink("elsewhere", (t / ("volume/" + own)).c_str()) == 0 ? std::string() : "cannot link";
+                 return ::symlink("elsewhere", (t / ("volume/" + own)).c_str()) == 0 ? std::string()
+                                                                                     : "cannot link";
              }},
         };
         const std::string foreign = "This volume's Trash folder belongs to someone else.";
@@ -422,4 +456,47 @@ TEST(Cleaner, AVolumeTrashFolderOfSomeoneElseIsRefusedWithoutAnAdministratorRetr
     });
     if (report.skipped) GTEST_SKIP() << report.message;
     EXPECT_EQ(report.message, "");
+}
+
+TEST(Cleaner, ADeleteStoppedByAnImmutableFolderReportsWhatWentAlsoAsAdministrator) {
+    // Not even root removes an entry of an immutable folder: the administrator delete, which
+    // runs the helper as this user here, stops the same way.
+    Bench bench;
+    const TempDir& t = bench.temp;
+    const std::string build = t / "work/node_modules";
+    writeFile(build + "/left-pad/index.js", std::string(70000, 'j'));
+    writeFile(build + "/.bin/tool", std::string(9000, 't'));
+    if (!setImmutable(t / "work", true)) GTEST_SKIP() << "no immutable attribute for this user here";
+    struct Unlock {
+        std::string path;
+        ~Unlock() { setImmutable(path, false); }
+    } unlock{t / "work"};
+
+    uint64_t before = diskBytes(build);
+    CleanupResult first =
+        bench.cleaner().remove({item(build, Safety::regenerates, RemovalMethod::delete_)}, {})[0];
+    uint64_t freed = before - diskBytes(build);
+    EXPECT_GT(freed, 70000u);
+    EXPECT_EQ(first.freedBytes, freed);
+    EXPECT_EQ(first.outcome, CleanupOutcome::needsAdministrator("Partly removed (" + formatBytes(freed) +
+                                                                " freed): Operation not permitted"));
+
+    // An empty item that stays is no part removal.
+    CleanupResult empty =
+        bench.cleaner().removeAsAdministrator(item(build, Safety::regenerates, RemovalMethod::delete_));
+    EXPECT_EQ(empty.outcome, CleanupOutcome::failed("Operation not permitted"));
+    EXPECT_EQ(empty.freedBytes, 0u);
+
+    writeFile(build + "/again/index.js", std::string(30000, 'a'));
+    before = diskBytes(build);
+    CleanupResult admin =
+        bench.cleaner().removeAsAdministrator(item(build, Safety::regenerates, RemovalMethod::delete_));
+    freed = before - diskBytes(build);
+    EXPECT_EQ(admin.outcome, CleanupOutcome::failed("Partly removed (" + formatBytes(freed) +
+                                                    " freed): Operation not permitted"));
+    EXPECT_EQ(admin.freedBytes, freed);
+    std::vector<std::string> lines = bench.logLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines[2].starts_with("delete (admin)\t")) << lines[2];
+    EXPECT_TRUE(lines[2].ends_with("\tfailed: " + admin.outcome.reason())) << lines[2];
 }

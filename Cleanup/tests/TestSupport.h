@@ -1,11 +1,40 @@
 #pragma once
 
 #include "Cleanup/CleanupItem.h"
+#include "Cleanup/TreeRemoval.h"
 #include "ScanCore/testing/TempFolder.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace quill::testing {
+
+// Sets or clears the immutable attribute (chattr +i / -i): even root can then neither add
+// nor remove an entry of that folder. False where the file system or the user may not.
+inline bool setImmutable(const std::string& path, bool on) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+// The bytes a tree takes on disk, as the delete walk counts them; 0 when it cannot be read.
+inline uint64_t diskBytes(const std::string& path) {
+    auto [folder, name] = splitLastComponent(path);
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    uint64_t bytes = 0;
+    if (treeSizeAt(fd.get(), name, bytes)) return 0;
+    return bytes;
+}
 
 // A shell script file, executable.
 inline void writeScript(const std::string& path, std::string_view body) {

@@ -160,3 +160,87 @@ TEST(TreeRemoval, RefusesAFolderThatHoldsAMountBeforeTouchingIt) {
     if (report.skipped) GTEST_SKIP() << report.message;
     EXPECT_EQ(report.message, "");
 }
+
+TEST(TreeRemoval, GivesReadOnlyFoldersOfTheUserTheirWriteBitBackButNotThoseOfOthers) {
+    TempDir temp;
+    makeDir(temp / "work", 0777);
+    const bool asRoot = ::getuid() == 0;
+    if (asRoot) { // a folder of another user, read-only to the user who deletes
+        writeFile(temp / "work/foreign/x");
+        ::chmod((temp / "work/foreign").c_str(), 0755);
+    }
+    ChildReport report = runInChild(ChildSetup::unprivileged, [&]() -> std::string {
+        // As Go leaves its module cache: every folder read-only, files too.
+        const std::string mod = temp / "work/mod";
+        writeFile(mod + "/pkg@v1.2.0/a.go", "package a", 0444);
+        writeFile(mod + "/pkg@v1.2.0/sub/b.go", "package b", 0444);
+        writeFile(mod + "/cache/download/c.zip", "zip", 0444);
+        for (const char* folder : {"/pkg@v1.2.0/sub", "/pkg@v1.2.0", "/cache/download", "/cache", ""})
+            ::chmod((mod + folder).c_str(), 0555);
+        if (std::error_code error = removeTree(mod)) return "mod: " + error.message();
+        if (exists(mod)) return "the module cache is still there";
+
+        if (asRoot) {
+            std::error_code error = removeTree(temp / "work/foreign");
+            if (error != std::errc::permission_denied) return "foreign: " + error.message();
+            struct stat info {};
+            if (::stat((temp / "work/foreign").c_str(), &info) != 0 || (info.st_mode & 07777) != 0755)
+                return "the other user's folder was changed";
+            if (!exists(temp / "work/foreign/x")) return "the other user's file went";
+        }
+        return {};
+    });
+    if (report.skipped) GTEST_SKIP() << report.message;
+    EXPECT_EQ(report.message, "");
+}
+
+TEST(TreeRemoval, ADeleteThatStopsCountsWhatWentBeforeIt) {
+    TempDir temp;
+    makeDir(temp / "work", 0777);
+    const bool asRoot = ::getuid() == 0;
+    if (asRoot) {
+        writeFile(temp / "work/mixed/other/kept", std::string(20000, 'k'));
+        ::chmod((temp / "work/mixed").c_str(), 0777);
+    }
+    ChildReport report = runInChild(ChildSetup::unprivileged, [&]() -> std::string {
+        // The item's own folder cannot go (its parent is read-only and outside the item), so
+        // everything inside goes first, in any order of listing.
+        const std::string item = temp / "work/locked/item";
+        writeFile(item + "/a.bin", std::string(100000, 'a'));
+        writeFile(item + "/sub/b.bin", std::string(50000, 'b'));
+        writeFile(item + "/sub/deeper/c.bin", std::string(9000, 'c'));
+        ::chmod((temp / "work/locked").c_str(), 0555);
+        const uint64_t before = diskBytes(item);
+        RemovalTally tally;
+        std::error_code error = removeTree(item, &tally);
+        if (error != std::errc::permission_denied) return "item: " + error.message();
+        if (!exists(item) || exists(item + "/a.bin") || exists(item + "/sub")) return "not emptied";
+        if (tally.removedEntries != 5) return "removed " + std::to_string(tally.removedEntries);
+        if (tally.freedBytes != before - diskBytes(item) || tally.freedBytes < 159000)
+            return "freed " + std::to_string(tally.freedBytes) + " of " + std::to_string(before);
+
+        RemovalTally none;
+        writeFile(temp / "work/file", "f");
+        ::chmod((temp / "work/locked").c_str(), 0755);
+        ::rename((temp / "work/file").c_str(), (temp / "work/locked/file").c_str());
+        ::chmod((temp / "work/locked").c_str(), 0555);
+        if (removeTree(temp / "work/locked/file", &none) != std::errc::permission_denied ||
+            none.removedEntries)
+            return "a file that stays counted as removed";
+
+        if (asRoot) { // another user's folder inside: what went before it is counted, whatever the order
+            writeFile(temp / "work/mixed/mine.bin", std::string(30000, 'm'));
+            writeFile(temp / "work/mixed/more/mine.bin", std::string(30000, 'm'));
+            const uint64_t mixedBefore = diskBytes(temp / "work/mixed");
+            RemovalTally mixed;
+            if (removeTree(temp / "work/mixed", &mixed) != std::errc::permission_denied) return "mixed went";
+            if (mixed.freedBytes != mixedBefore - diskBytes(temp / "work/mixed"))
+                return "mixed freed " + std::to_string(mixed.freedBytes);
+            if (!exists(temp / "work/mixed/other/kept")) return "the other user's file went";
+        }
+        ::chmod((temp / "work/locked").c_str(), 0755);
+        return {};
+    });
+    if (report.skipped) GTEST_SKIP() << report.message;
+    EXPECT_EQ(report.message, "");
+}

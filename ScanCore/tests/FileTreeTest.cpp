@@ -125,6 +125,41 @@ TEST(FileTree, MarkRemovedTakesSubtreesOutOfEveryAncestor) {
     EXPECT_TRUE(tree.children(d).empty());
 }
 
+TEST(FileTree, MarkPartlyRemovedTakesTheFreedBytesOutOfTheNodeAndItsAncestors) {
+    FileTree tree =
+        makeTree("/r", {dir("d", {dir("e", {file("f", 40), file("h", 20)}), file("a", 10)}), file("g", 1)});
+    FileTree untouched = tree;
+    NodeId d = *tree.childNamed(0, "d");
+    NodeId e = *tree.childNamed(d, "e");
+    NodeId f = *tree.childNamed(e, "f");
+    const uint64_t rootBefore = tree.allocatedSize(0), dBefore = tree.allocatedSize(d);
+    const uint64_t eBefore = tree.allocatedSize(e);
+
+    tree.markPartlyRemoved(e, 25);
+    EXPECT_EQ(tree.allocatedSize(e), eBefore - 25);
+    EXPECT_EQ(tree.allocatedSize(d), dBefore - 25);
+    EXPECT_EQ(tree.allocatedSize(0), rootBefore - 25);
+    EXPECT_EQ(tree.allocatedSize(f), 40u) << "what lies below keeps its sizes";
+    EXPECT_FALSE(tree.isRemoved(e));
+    EXPECT_EQ(tree.children(e).size(), 2);
+    EXPECT_EQ(tree.fileCount(e), 2);
+    EXPECT_EQ(untouched.allocatedSize(e), eBefore) << "copies do not see the edit";
+
+    // More than the node holds takes only what it holds, from every ancestor alike.
+    const uint64_t eNow = tree.allocatedSize(e), dNow = tree.allocatedSize(d);
+    tree.markPartlyRemoved(e, 1'000'000);
+    EXPECT_EQ(tree.allocatedSize(e), 0u);
+    EXPECT_EQ(tree.allocatedSize(d), dNow - eNow);
+
+    // Nothing for a removed node or for nothing freed.
+    tree.markRemoved(d);
+    const uint64_t rootNow = tree.allocatedSize(0);
+    tree.markPartlyRemoved(f, 5);
+    tree.markPartlyRemoved(*tree.childNamed(0, "g"), 0);
+    EXPECT_EQ(tree.allocatedSize(0), rootNow);
+    EXPECT_EQ(tree.allocatedSize(f), 40u);
+}
+
 TEST(NodeFlags, SetOperations) {
     NodeFlags flags = NodeFlags::unreadable | NodeFlags::mountPoint;
     EXPECT_TRUE(flags.contains(NodeFlags::mountPoint));

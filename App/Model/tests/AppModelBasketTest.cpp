@@ -136,6 +136,40 @@ TEST_F(Basket, RemovalResultsEditTheTreeAndCountTheTypesAgain) {
         EXPECT_NE(type.fileExtension, "jpg") << "the removed pictures are still counted";
 }
 
+TEST_F(Basket, APartlyRemovedItemStaysWithWhatIsLeftOfIt) {
+    model->addToBasket({at("work/b"), at("work/c.jpg")});
+    const NodeId b = at("work/b");
+    const uint64_t rootBefore = model->tree()->allocatedSize(0);
+    const uint64_t workBefore = model->tree()->allocatedSize(at("work"));
+    const uint64_t bBefore = model->tree()->allocatedSize(b);
+    ASSERT_GT(bBefore, 4096u);
+    const QUuid token = model->scanToken();
+
+    // One item went whole, the other stopped after 4096 of its bytes.
+    auto results = removedResults({"work/c.jpg"});
+    const uint64_t jpg = model->tree()->allocatedSize(at("work/c.jpg"));
+    CleanupResult partial = removedResults({"work/b"}, CleanupOutcome::needsAdministrator("x"))[0];
+    partial.freedBytes = 4096;
+    results.push_back(partial);
+    model->applyRemovalResults(results, model->scanID());
+
+    EXPECT_FALSE(model->tree()->isRemoved(b));
+    EXPECT_EQ(model->tree()->allocatedSize(b), bBefore - 4096);
+    EXPECT_EQ(model->tree()->allocatedSize(at("work")), workBefore - 4096 - jpg);
+    EXPECT_EQ(model->tree()->allocatedSize(0), rootBefore - 4096 - jpg);
+    ASSERT_EQ(basketPaths(), (std::vector<std::string>{"work/b"}));
+    EXPECT_EQ(model->basket()[0].size, bBefore - 4096);
+    EXPECT_EQ(model->basketTotal(), bBefore - 4096);
+    EXPECT_EQ(model->treeRevision(), 1);
+    EXPECT_NE(model->scanToken(), token) << "the rules see the smaller folder again";
+
+    // Only a partial result is enough for the tree to change.
+    model->applyRemovalResults({partial}, model->scanID());
+    EXPECT_EQ(model->tree()->allocatedSize(b), bBefore - 8192);
+    EXPECT_EQ(model->basket()[0].size, bBefore - 8192);
+    EXPECT_EQ(model->treeRevision(), 2);
+}
+
 TEST_F(Basket, RemovalResultsThatRemovedNothingOrBelongElsewhereChangeNothing) {
     model->addToBasket({at("work/b")});
     const QUuid token = model->scanToken();

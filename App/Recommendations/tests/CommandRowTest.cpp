@@ -1,6 +1,7 @@
 #include "App/Recommendations/CommandRow.h"
 
 #include "App/Recommendations/tests/RecommendationsFixture.h"
+#include "App/Widgets/CommandText.h"
 #include "App/Widgets/HoverControls.h"
 
 #include <QLabel>
@@ -43,10 +44,9 @@ TEST_F(CommandRowTest, ShowsTheCommandAndItsExplanationAndRunOnlyWhenRunnable) {
             EXPECT_EQ(row.runButton()->toolTip(),
                       "Run the command here; Quillstead asks first and shows what it prints");
         }
-        auto labels = row.findChildren<QLabel*>();
-        ASSERT_GE(labels.size(), 2);
-        EXPECT_EQ(labels[0]->text(), "rm -rf '/tmp/a b'/cache");
-        EXPECT_EQ(labels[0]->textFormat(), Qt::PlainText);
+        auto* text = row.findChild<CommandText*>();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->text(), "rm -rf '/tmp/a b'/cache"); // drawn as it is, never as rich text
         EXPECT_EQ(row.explanationText(), "Removes the cache; the tool fills it again when it needs it.");
         EXPECT_EQ(row.copyButton()->text(), "Copy");
     }

@@ -4,6 +4,7 @@
 #include "App/Recommendations/RecommendationCard.h"
 #include "App/Recommendations/RecommendationsView.h"
 #include "App/Recommendations/tests/RecommendationsFixture.h"
+#include "App/Widgets/ElidedLabel.h"
 #include "App/Widgets/Support.h"
 
 #include <QAction>
@@ -106,6 +107,12 @@ TEST_F(HiddenRecommendationsViewTest, HiddenFromTheCardsShownAgainAfterARestart)
         EXPECT_EQ(window.rows()[1].secondary, QString::fromStdString(modules->title));
         EXPECT_EQ(window.rows()[1].tooltip, QString::fromStdString(module));
         EXPECT_EQ(window.rows()[1].size, moduleSize);
+        // Hovering the short folder text tells the whole path, not the short one again.
+        bool shortTextTellsWholePath = false;
+        for (ElidedLabel* label : window.findChildren<ElidedLabel*>())
+            if (label->text() == "~/work/app1/node_modules")
+                shortTextTellsWholePath = label->toolTip() == QString::fromStdString(module);
+        EXPECT_TRUE(shortTextTellsWholePath);
     }
 
     // A restart: the store is read again from its file by a new model.

@@ -5,6 +5,7 @@
 #include "App/Recommendations/tests/RecommendationsFixture.h"
 #include "App/Widgets/HoverControls.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -118,7 +119,7 @@ TEST_F(RecommendationCardTest, AddRowOffersWhatIsNeitherCoveredNorRefused) {
         {"all refused, none in",
          {"work/app1/node_modules", "work/app2/node_modules"},
          {},
-         AddRowState::Kind::none,
+         AddRowState::Kind::refused,
          "",
          {}},
     };
@@ -134,7 +135,9 @@ TEST_F(RecommendationCardTest, AddRowOffersWhatIsNeitherCoveredNorRefused) {
 
         const AddRowState state = addRowState(*model, modules->recommendation());
         EXPECT_EQ(state.kind, c.kind);
-        EXPECT_EQ(state.title, c.title);
+        if (c.kind != AddRowState::Kind::refused) {
+            EXPECT_EQ(state.title, c.title);
+        }
         EXPECT_EQ(modules->addButton()->isVisibleTo(modules.get()), c.kind == AddRowState::Kind::button);
         EXPECT_EQ(modules->inCleanUpLabel()->isVisibleTo(modules.get()),
                   c.kind == AddRowState::Kind::inCleanUp);
@@ -163,6 +166,73 @@ TEST_F(RecommendationCardTest, AddRowOffersWhatIsNeitherCoveredNorRefused) {
     }
 }
 
+TEST_F(RecommendationCardTest, ACardWhoseItemsAreAllRefusedSaysWhyAndPointsToItsCommand) {
+    struct Case {
+        const char* rule;
+        std::vector<std::string> refused;
+        bool hasCommand;
+    };
+    const Case cases[] = {
+        {"js.npm-cache", {".npm/_cacache"}, true},
+        {"js.node-modules", {"work/app1/node_modules", "work/app2/node_modules"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        scan(c.refused);
+        auto owner = card(c.rule);
+        owner->setExpanded(true);
+        ASSERT_EQ(!owner->recommendation().commands.empty(), c.hasCommand);
+        const NodeId first = owner->recommendation().items.front().node;
+        const std::optional<QString> refusal = model->cleanupRefusal(first);
+        ASSERT_TRUE(refusal);
+        const QString expected = *refusal + (c.hasCommand ? " Use the command below instead." : "");
+        EXPECT_EQ(addRowState(*model, owner->recommendation()).title, expected);
+        EXPECT_TRUE(owner->refusalLabel()->isVisibleTo(owner.get()));
+        EXPECT_EQ(owner->refusalLabel()->text(), expected);
+        EXPECT_FALSE(owner->addButton()->isVisibleTo(owner.get()));
+        EXPECT_FALSE(owner->inCleanUpRow()->isVisibleTo(owner.get()));
+
+        // The disabled menu entry of each item tells the guard's reason.
+        for (const Finding& item : owner->recommendation().items) {
+            QMenu menu;
+            owner->itemRow(item.node)->fillContextMenu(menu);
+            QAction* add = nullptr;
+            for (QAction* action : menu.actions())
+                if (action->text() == "Add to Clean Up") add = action;
+            ASSERT_TRUE(add);
+            EXPECT_FALSE(add->isEnabled());
+            EXPECT_EQ(add->toolTip(), *model->cleanupRefusal(item.node));
+            EXPECT_TRUE(menu.toolTipsVisible());
+            EXPECT_EQ(owner->itemRow(item.node)->accessibleDescription(), *model->cleanupRefusal(item.node));
+        }
+    }
+    // Nothing refused and nothing in: the row offers the button, never a reason.
+    scan();
+    auto modules = card("js.node-modules");
+    modules->setExpanded(true);
+    EXPECT_FALSE(modules->refusalLabel()->isVisibleTo(modules.get()));
+    for (ItemRow* row : modules->itemRows())
+        EXPECT_TRUE(row->accessibleDescription().isEmpty());
+}
+
+TEST_F(RecommendationCardTest, InCleanUpCarriesACheckmarkAndAddingLeavesNoFocusRingBehind) {
+    scan();
+    auto modules = card("js.node-modules");
+    modules->setExpanded(true);
+    modules->resize(420, modules->sizeHint().height());
+    modules->show();
+    modules->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(modules.get()));
+    QTest::mouseClick(modules->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(modules->inCleanUpRow()->isVisibleTo(modules.get()));
+    auto* check = modules->inCleanUpRow()->findChild<SecondarySymbol*>();
+    ASSERT_TRUE(check);
+    EXPECT_FALSE(check->pixmap().isNull());
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_EQ(qobject_cast<HoverIconButton*>(focused), nullptr)
+        << "focus went to " << (focused ? focused->metaObject()->className() : "nothing");
+}
+
 // The guard refuses a toolchain's documentation folder: the card offers no add row, only the
 // command of each item, filled for it.
 TEST_F(RecommendationCardTest, ACardOfRefusedItemsShowsTheirCommands) {
@@ -172,8 +242,11 @@ TEST_F(RecommendationCardTest, ACardOfRefusedItemsShowsTheirCommands) {
     scan();
     auto docs = card("rust.docs");
     docs->setExpanded(true);
-    EXPECT_EQ(addRowState(*model, docs->recommendation()).kind, AddRowState::Kind::none);
+    EXPECT_EQ(addRowState(*model, docs->recommendation()).kind, AddRowState::Kind::refused);
     EXPECT_FALSE(docs->addButton()->isVisibleTo(docs.get()));
+    EXPECT_EQ(docs->refusalLabel()->text(),
+              *model->cleanupRefusal(docs->recommendation().items.front().node) +
+                  " Use the command below instead.");
     QStringList commands;
     for (CommandRow* row : docs->commandRows())
         commands << QString::fromStdString(row->command().command);

@@ -1,10 +1,13 @@
 #include "App/Recommendations/RecommendationsView.h"
 
+#include "App/Recommendations/CardFrame.h"
 #include "App/Recommendations/HiddenRecommendationsView.h"
 #include "App/Recommendations/RecommendationCard.h"
 #include "App/Recommendations/SpaceOverview.h"
 #include "App/Recommendations/tests/RecommendationsFixture.h"
+#include "App/Widgets/Appearance.h"
 #include "App/Widgets/HoverControls.h"
+#include "App/Widgets/Icons.h"
 #include "App/Widgets/Support.h"
 
 #include <QMenu>
@@ -141,6 +144,15 @@ TEST_F(RecommendationsViewTest, WaitsThenShowsNothingForAFolderWithoutFindings) 
     EXPECT_EQ(view.state(), RecommendationsState::waiting);
     ASSERT_TRUE(scanAndAnalyse(model, plain.path()));
     EXPECT_EQ(view.state(), RecommendationsState::empty);
+    // Sparkling stars above "No Recommendations", not the fallback check.
+    bool sparkles = false;
+    for (SecondarySymbol* symbol : view.findChildren<SecondarySymbol*>())
+        if (symbol->pixmap().toImage() ==
+            symbolIcon("sparkles", foregroundColor(Foreground::secondary, symbol->palette()))
+                .pixmap(40, 40)
+                .toImage())
+            sparkles = true;
+    EXPECT_TRUE(sparkles);
     model.refreshKnowledge(); // the report is cleared while the rules run again
     EXPECT_EQ(view.state(), RecommendationsState::waiting);
     ASSERT_TRUE(waitUntil([&] { return model.knowledge() != nullptr; }));

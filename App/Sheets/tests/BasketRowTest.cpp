@@ -3,8 +3,10 @@
 #include "App/Sheets/ResultRow.h"
 #include "App/Sheets/SheetStyle.h"
 #include "App/Sheets/tests/CleanupViewFixture.h"
+#include "App/Widgets/ElidedLabel.h"
 #include "App/Widgets/Gauges.h"
 #include "App/Widgets/HoverControls.h"
+#include "App/Widgets/Support.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -167,10 +169,16 @@ TEST(ResultRow, DetailTellsWhatHappenedAndOffersARetryOnlyWhereItHelps) {
          "Cancelled. It needs administrator rights.", true},
         {"needs rights, to check first",
          result(Safety::caution, CleanupOutcome::needsAdministrator("Denied.")),
-         "Denied. Move it to the Trash in the file manager.", false},
+         "Denied. Your user isn't allowed to move it; its owner or an administrator can remove it.", false},
         {"a system text without a full stop",
          result(std::nullopt, CleanupOutcome::needsAdministrator("Permission denied")),
-         "Permission denied. Move it to the Trash in the file manager.", false},
+         "Permission denied. Your user isn't allowed to move it; its owner or an administrator can remove "
+         "it.",
+         false},
+        {"partly removed, the rest needs rights",
+         result(Safety::regenerates, CleanupOutcome::needsAdministrator(
+                                         "Partly removed (71.8 MB freed): Operation not permitted")),
+         "Partly removed (71.8 MB freed): Operation not permitted. It needs administrator rights.", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,6 +193,43 @@ TEST(ResultRow, DetailTellsWhatHappenedAndOffersARetryOnlyWhereItHelps) {
         QTest::mouseClick(row.retryButton(), Qt::LeftButton);
         EXPECT_EQ(retried, 1);
     }
+}
+
+TEST(ResultRow, RowsOfOneNameAreToldApartByTheirPaths) {
+    // Three results read "node_modules"; each row shows its own path on one line, cut in the
+    // middle, and the whole path when hovered.
+    const std::string deep = "/home/u/projects/a-rather-long-client-name/frontend/packages/web/node_modules";
+    CleanupItem item;
+    item.path = deep;
+    item.title = "node_modules";
+    item.size = 96'800'000;
+    item.safety = Safety::regenerates;
+    CleanupResult partly{item, CleanupOutcome::needsAdministrator("Partly removed: Permission denied"),
+                         71'800'000};
+    ResultRow row(partly, [] {});
+    row.resize(420, row.sizeHint().height());
+    row.show();
+    auto* path = row.findChild<ElidedLabel*>("path");
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->text().toStdString(), deep);
+    EXPECT_EQ(path->toolTip().toStdString(), deep);
+    const QString cut = path->shownText();
+    EXPECT_TRUE(cut.contains(QChar(0x2026))) << cut.toStdString();
+    EXPECT_TRUE(cut.endsWith("node_modules"));
+    EXPECT_TRUE(cut.startsWith("/home"));
+    EXPECT_LT(path->height(), 2 * path->fontMetrics().height()) << "one line";
+    EXPECT_EQ(path->font().pointSizeF(), sheetCaptionFont(row.font()).pointSizeF());
+    // What is left of a part removal is its size now.
+    bool showsLeft = false;
+    for (QLabel* label : row.findChildren<QLabel*>())
+        showsLeft = showsLeft || label->text() == formatByteCount(25'000'000);
+    EXPECT_TRUE(showsLeft);
+
+    // A non-UTF-8 name is shown repaired, never dropped.
+    item.path = "/home/u/caf\xE9/node_modules";
+    ResultRow odd(CleanupResult{item, CleanupOutcome::deleted()}, [] {});
+    EXPECT_EQ(odd.findChild<ElidedLabel*>("path")->text(),
+              QString::fromUtf8("/home/u/caf\uFFFD/node_modules"));
 }
 
 } // namespace

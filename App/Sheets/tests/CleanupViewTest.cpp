@@ -245,6 +245,11 @@ TEST_F(CleanupViewTest, SummaryNamesWhatWasFreedMovedAndLeft) {
         item.size = size;
         return CleanupResult{item, std::move(outcome)};
     };
+    auto partly = [&](uint64_t size, uint64_t freed) {
+        CleanupResult r = result(size, CleanupOutcome::needsAdministrator("Partly removed"));
+        r.freedBytes = freed;
+        return r;
+    };
     struct Case {
         const char* name;
         std::vector<CleanupResult> results;
@@ -260,6 +265,14 @@ TEST_F(CleanupViewTest, SummaryNamesWhatWasFreedMovedAndLeft) {
         {"every item failed",
          {result(1, CleanupOutcome::failed("a")), result(2, CleanupOutcome::needsAdministrator("b"))},
          "2 not removed"},
+        {"a part removal frees what went, though its item stays",
+         {result(1000, CleanupOutcome::deleted()), partly(90000, 60000),
+          result(5, CleanupOutcome::trashed())},
+         formatByteCount(61000) + " freed \u00B7 " + formatByteCount(5) +
+             " moved to the Trash \u00B7 1 not removed"},
+        {"only a part removal",
+         {partly(90000, 60000)},
+         formatByteCount(60000) + " freed \u00B7 1 not removed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,7 +295,7 @@ TEST_F(CleanupViewTest, RetryAsAdministratorIsOfferedOnlyWhereDeletingCanHelpAnd
     const QString reason = QString::fromStdString(view->results()[0].outcome.reason());
     EXPECT_EQ(rows[0]->findChild<QLabel*>("detail")->text(), reason + ". It needs administrator rights.");
     EXPECT_EQ(rows[1]->findChild<QLabel*>("detail")->text(),
-              reason + ". Move it to the Trash in the file manager.");
+              reason + ". Your user isn't allowed to move it; its owner or an administrator can remove it.");
     EXPECT_EQ(rows[1]->retryButton(), nullptr) << "an item to check first is never deleted as administrator";
     ASSERT_NE(rows[0]->retryButton(), nullptr);
     EXPECT_EQ(rows[0]->retryButton()->text(), "Delete as Administrator\u2026");

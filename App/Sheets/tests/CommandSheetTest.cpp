@@ -2,6 +2,7 @@
 
 #include "App/Model/tests/CleanupRunFixture.h"
 #include "App/Model/tests/ModelFixture.h"
+#include "App/Widgets/CommandText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -105,7 +106,7 @@ TEST_F(CommandSheetTest, ReadyShowsTheCommandItsNotesAndRunButtons) {
         SCOPED_TRACE(c.name);
         auto s = sheet(c.command, services());
         EXPECT_EQ(s->titleText(), "Run this command?");
-        EXPECT_EQ(s->findChild<QLabel*>("command")->text(), QString::fromStdString(c.command.command));
+        EXPECT_EQ(s->findChild<CommandText*>("command")->text(), QString::fromStdString(c.command.command));
         EXPECT_EQ(s->statusText(), "Quillstead runs it in your home folder with your shell's PATH.");
         EXPECT_EQ(buttons(*s), c.buttons);
         EXPECT_TRUE(s->findChild<QPlainTextEdit*>("output")->parentWidget()->isHidden());
