@@ -125,6 +125,10 @@ FileTypeLegend::FileTypeLegend(AppModel* model, QWidget* parent) : QWidget(paren
     clear_->setAutoRaise(true);
     clear_->setText(tr("Clear Highlight"));
     clear_->setFont(calloutFont(clear_->font()));
+    // Its room is kept while it is hidden, so the list below never jumps when it comes and goes.
+    QSizePolicy keepRoom = clear_->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    clear_->setSizePolicy(keepRoom);
     clear_->setVisible(false);
     connect(clear_, &QToolButton::clicked, model_, [this] { model_->setHighlightedType(std::nullopt); });
     header->addWidget(clear_);

@@ -29,19 +29,24 @@ QLabel* wrappingLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
-// A symbol before a wrapping text, as the notes and issues show them.
-QWidget* symbolLine(const QString& symbol, const QString& text, const QColor& color, QWidget* parent) {
+// A symbol before a wrapping text, as the notes and issues show them: in the text colour, or
+// symbol and text in a tint; both follow the look.
+QWidget* symbolLine(const QString& symbol, const QString& text, std::optional<NamedColor> tint,
+                    QWidget* parent) {
     auto* line = new QWidget(parent);
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     auto* icon = new QLabel(line);
-    icon->setPixmap(symbolIcon(symbol, color).pixmap(14, 14));
     icon->setAlignment(Qt::AlignTop);
     row->addWidget(icon, 0, Qt::AlignTop);
     QLabel* label = wrappingLabel(text, line);
-    if (color.isValid()) setTextColor(label, color);
     row->addWidget(label, 1);
+    followPalette(line, [line, icon, label, symbol, tint] {
+        const QColor color = tint ? namedColor(*tint, inheritedPalette(line)) : QColor();
+        icon->setPixmap(symbolIcon(symbol, color).pixmap(14, 14));
+        if (tint) setTextColor(label, color);
+    });
     return line;
 }
 
@@ -189,8 +194,11 @@ InspectorView::InspectorView(AppModel* model, QWidget* parent) : QWidget(parent)
     auto* empty = new QVBoxLayout(placeholder_);
     empty->addStretch(1);
     auto* symbol = new QLabel(placeholder_);
-    symbol->setPixmap(symbolIcon(QStringLiteral("cursorarrow.click"), foregroundColor(Foreground::secondary))
-                          .pixmap(32, 32));
+    followPalette(symbol, [symbol] {
+        symbol->setPixmap(symbolIcon(QStringLiteral("cursorarrow.click"),
+                                     foregroundColor(Foreground::secondary, inheritedPalette(symbol)))
+                              .pixmap(32, 32));
+    });
     symbol->setAlignment(Qt::AlignCenter);
     empty->addWidget(symbol);
     QLabel* title = plainLabel(tr("Nothing Selected"), placeholder_);
@@ -203,7 +211,7 @@ InspectorView::InspectorView(AppModel* model, QWidget* parent) : QWidget(parent)
     QLabel* description =
         wrappingLabel(tr("Select a file or folder in the list or the treemap."), placeholder_);
     description->setAlignment(Qt::AlignCenter);
-    setTextColor(description, foregroundColor(Foreground::secondary));
+    setTextColor(description, Foreground::secondary);
     empty->addWidget(description);
     empty->addStretch(1);
     stack_->addWidget(placeholder_);
@@ -271,7 +279,7 @@ QWidget* InspectorView::makeHeader(const FileTree& tree, NodeId node, QWidget* p
     texts->addWidget(name);
     QLabel* kind = plainLabel(contentTypeDescription(nodeContentType(tree, node)), header);
     kind->setObjectName(QStringLiteral("kind"));
-    setTextColor(kind, foregroundColor(Foreground::secondary));
+    setTextColor(kind, Foreground::secondary);
     texts->addWidget(kind);
     row->addLayout(texts, 1);
     return header;
@@ -305,8 +313,11 @@ QWidget* InspectorView::makeKnowledge(const FileTree& tree, NodeId node, QWidget
         font.setWeight(QFont::Medium);
         link->setFont(font);
         link->setToolTip(tr("Select %1").arg(QString::fromStdString(tree.path(finding.node))));
-        setTextColor(link, palette().color(QPalette::Link));
-        link->setIcon(symbolIcon(QStringLiteral("arrow.turn.left.up"), palette().color(QPalette::Link)));
+        followPalette(link, [link] {
+            const QColor color = inheritedPalette(link).color(QPalette::Link);
+            setTextColor(link, color);
+            link->setIcon(symbolIcon(QStringLiteral("arrow.turn.left.up"), color));
+        });
         AppModel* model = model_;
         const NodeId target = finding.node;
         connect(link, &QToolButton::clicked, model, [model, target] { model->select(target); });
@@ -320,13 +331,12 @@ QWidget* InspectorView::makeKnowledge(const FileTree& tree, NodeId node, QWidget
         if (std::optional<std::string> details = finding.details()) {
             QLabel* label = wrappingLabel(QString::fromStdString(*details), box);
             label->setObjectName(QStringLiteral("details"));
-            setTextColor(label, foregroundColor(Foreground::secondary));
+            setTextColor(label, Foreground::secondary);
             column->addWidget(label);
         }
         for (const Issue& issue : finding.issues) {
-            QWidget* line =
-                symbolLine(QStringLiteral("exclamationmark.circle.fill"),
-                           QString::fromStdString(issue.message), namedColor(NamedColor::orange), box);
+            QWidget* line = symbolLine(QStringLiteral("exclamationmark.circle.fill"),
+                                       QString::fromStdString(issue.message), NamedColor::orange, box);
             line->setObjectName(QStringLiteral("issue"));
             column->addWidget(line);
         }
@@ -353,7 +363,7 @@ QWidget* InspectorView::makeFacts(const FileTree& tree, NodeId node, QWidget* pa
     int row = 0;
     const auto add = [&](const QString& label, QWidget* value, bool top = false) {
         QLabel* name = plainLabel(label, facts);
-        setTextColor(name, foregroundColor(Foreground::secondary));
+        setTextColor(name, Foreground::secondary);
         const Qt::Alignment alignment = top ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignLeft | Qt::AlignVCenter;
         grid->addWidget(name, row, 0, alignment);
         // The top-aligned value (the path) takes the column's whole width to wrap in.
@@ -416,7 +426,7 @@ QWidget* InspectorView::makeFlagNotes(const FileTree& tree, NodeId node, QWidget
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(6);
         }
-        QWidget* line = symbolLine(QString::fromLatin1(note.symbol), note.text, {}, box);
+        QWidget* line = symbolLine(QString::fromLatin1(note.symbol), note.text, std::nullopt, box);
         line->setObjectName(QStringLiteral("note"));
         column->addWidget(line);
     }

@@ -18,11 +18,15 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWindow>
 #include <functional>
 
 namespace quill {
@@ -197,6 +201,7 @@ QWidget* MainView::makeSidebar() {
     column->setSpacing(0);
 
     auto* picker = new QWidget(sidebar_);
+    picker_ = picker;
     picker->setAccessibleName(tr("Show"));
     auto* pickerRow = new QHBoxLayout(picker);
     pickerRow->setContentsMargins(8, 8, 8, 8);
@@ -235,8 +240,9 @@ QWidget* MainView::makeSidebar() {
 }
 
 PaneDivider* MainView::makeDivider(Qt::Orientation axis, const PaneSetting& pane, QWidget* parent) {
+    // A drag starts from the size shown, which a small screen may have made smaller than stored.
     return new PaneDivider(
-        axis, pane.range, pane.growsTowardsStart, [pane] { return storedPaneSize(pane); },
+        axis, pane.range, pane.growsTowardsStart, [this, pane] { return double(shownPaneSize(pane)); },
         [this, pane](double size) {
             appSettings().setValue(pane.key, size);
             applyPaneSizes();
@@ -262,12 +268,47 @@ QWidget* MainView::makeCenterColumn() {
     return center_;
 }
 
+PaneRoom MainView::paneRoom() const {
+    const QWidget* top = window();
+    const QScreen* screen = top->screen();
+    if (!screen) return {1 << 20, 1 << 20};
+    QSize frame(0, 0), chrome(0, 0);
+    if (top->isVisible()) frame = top->frameGeometry().size() - top->geometry().size();
+    if (top != this) {
+        if (top->isVisible() && isVisible())
+            chrome = top->size() - size(); // the menu bar and whatever else the window holds
+        else if (auto* main = qobject_cast<const QMainWindow*>(top); main && main->menuWidget())
+            chrome.setHeight(main->menuWidget()->sizeHint().height());
+    }
+    const QSize room = screen->availableGeometry().size() - frame - chrome.expandedTo(QSize(0, 0));
+    // Beside the legend, the sidebar holds the tab picker, the outline or recommendations at their
+    // least and the lines; above the columns stand the toolbar and the notices.
+    const int above = toolBar_->sizeHint().height() + 1 + noticesBox_->sizeHint().height();
+    const int sidebarRest = picker_->sizeHint().height() + 1 + sidebarStack_->minimumSizeHint().height() + 1;
+    return {room.width(), room.height() - above - sidebarRest};
+}
+
+int MainView::shownPaneSize(const PaneSetting& pane) const {
+    if (qstrcmp(pane.key, sidebarWidthPane.key) == 0) return shown_.sidebar;
+    if (qstrcmp(pane.key, legendHeightPane.key) == 0) return shown_.legend;
+    return shown_.inspector;
+}
+
 void MainView::applyPaneSizes() {
-    sidebar_->setFixedWidth(int(storedPaneSize(sidebarWidthPane)));
-    legend_->setFixedHeight(int(storedPaneSize(legendHeightPane)));
+    // The stored sizes stay as they are; a screen too small for them shows them smaller.
+    const ShownPanes before = shown_;
+    shown_ = shownPaneSizes(paneRoom(), int(storedPaneSize(sidebarWidthPane)),
+                            int(storedPaneSize(inspectorWidthPane)), model_->showInspector(),
+                            int(storedPaneSize(legendHeightPane)));
+    center_->setMinimumWidth(shown_.centerMinimum);
+    sidebar_->setFixedWidth(shown_.sidebar);
+    legend_->setFixedHeight(shown_.legend);
     if (inspectorAnimation_->state() != QAbstractAnimation::Running && model_->showInspector())
-        inspectorPane_->setFixedWidth(int(storedPaneSize(inspectorWidthPane)));
-    static_cast<InspectorSlot*>(inspectorPane_)->setContentWidth(int(storedPaneSize(inspectorWidthPane)));
+        inspectorPane_->setFixedWidth(shown_.inspector);
+    static_cast<InspectorSlot*>(inspectorPane_)->setContentWidth(shown_.inspector);
+    // A wider minimum may have pushed the window past the screen's edge.
+    if (isVisible() && shown_ != before)
+        QTimer::singleShot(0, this, [this] { fitIntoAvailableArea(window()); });
 }
 
 void MainView::setSidebarTab(SidebarTab tab) {
@@ -306,7 +347,8 @@ void MainView::updateLegend() {
 
 void MainView::updateInspector(bool animated) {
     const bool shown = model_->showInspector();
-    const int full = int(storedPaneSize(inspectorWidthPane));
+    applyPaneSizes(); // the inspector takes its room from the others on a small screen
+    const int full = shown_.inspector;
     if (animated && isVisible()) {
         const int from = inspectorPane_->isVisible() ? inspectorPane_->width() : 0;
         inspectorDivider_->setVisible(true);
@@ -351,6 +393,7 @@ void MainView::updateNotices() {
         noticesLayout_->addWidget(banner);
         noticesLayout_->addWidget(new SeparatorLine(Qt::Horizontal, noticesBox_));
     }
+    applyPaneSizes();
 }
 
 std::vector<NoticeBanner*> MainView::notices() const {
@@ -396,6 +439,8 @@ void MainView::showEvent(QShowEvent* event) {
         watchedWindow_ = top;
         top->installEventFilter(this);
     }
+    followScreen();
+    applyPaneSizes();
     updateWindowTitle();
     syncStoredToggles();
     presentCleanup();
@@ -406,7 +451,20 @@ bool MainView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == watchedWindow_ && event->type() == QEvent::ActivationChange &&
         watchedWindow_->isActiveWindow())
         syncStoredToggles();
+    if (watched == watchedWindow_ &&
+        (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::Show)) {
+        followScreen();
+        applyPaneSizes();
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void MainView::followScreen() {
+    QScreen* screen = window()->screen();
+    if (screen == followedScreen_) return;
+    if (followedScreen_) disconnect(followedScreen_, nullptr, this, nullptr);
+    followedScreen_ = screen;
+    if (screen) connect(screen, &QScreen::availableGeometryChanged, this, &MainView::applyPaneSizes);
 }
 
 void MainView::syncStoredToggles() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/MainWindow/MainViewPanes.h"
 #include "App/MainWindow/TreemapView.h"
 #include "App/Model/AppModel.h"
 #include "Knowledge/KnowledgeReport.h"
@@ -13,6 +14,7 @@
 
 class QAbstractButton;
 class QButtonGroup;
+class QScreen;
 class QStackedWidget;
 class QVariantAnimation;
 class QVBoxLayout;
@@ -25,7 +27,6 @@ class InspectorView;
 class MainToolBar;
 class NoticeBanner;
 class PaneDivider;
-struct PaneSetting;
 class RecommendationsView;
 class StatusBar;
 class ZoomPathBar;
@@ -93,6 +94,10 @@ class MainView : public QWidget {
     // A divider that reads and stores the pane's setting and lays the panes out again.
     PaneDivider* makeDivider(Qt::Orientation axis, const PaneSetting& pane, QWidget* parent);
     void applyPaneSizes();
+    // The room the screen leaves the columns and the legend, and the size each pane shows.
+    PaneRoom paneRoom() const;
+    int shownPaneSize(const PaneSetting& pane) const;
+    void followScreen();
     void updateTreemap();
     void updateNotices();
     void updateTabTitle();
@@ -114,6 +119,9 @@ class MainView : public QWidget {
     QWidget* noticesBox_ = nullptr;
     QWidget* columns_ = nullptr;
     QWidget* sidebar_ = nullptr;
+    QWidget* picker_ = nullptr;
+    ShownPanes shown_;
+    QPointer<QScreen> followedScreen_;
     QButtonGroup* tabs_ = nullptr;
     QStackedWidget* sidebarStack_ = nullptr;
     FileOutlineView* outline_ = nullptr;

@@ -21,6 +21,23 @@ double storedPaneSize(const PaneSetting& pane) {
     return *stored;
 }
 
+ShownPanes shownPaneSizes(PaneRoom room, int sidebar, int inspector, bool inspectorShown, int legend) {
+    ShownPanes shown{sidebar, inspector, centerColumnMinimum, legend};
+    const int dividers = inspectorShown ? 2 : 1;
+    int excess = sidebar + centerColumnMinimum + (inspectorShown ? inspector : 0) + dividers - room.width;
+    auto give = [&excess](int& size, int floor) {
+        const int cut = std::clamp(excess, 0, std::max(0, size - floor));
+        size -= cut;
+        excess -= cut;
+    };
+    give(shown.sidebar, static_cast<int>(sidebarWidthPane.range.lower));
+    if (inspectorShown) give(shown.inspector, static_cast<int>(inspectorWidthPane.range.lower));
+    give(shown.centerMinimum, 0);
+    excess = legend - room.legendHeight;
+    give(shown.legend, static_cast<int>(legendHeightPane.range.lower));
+    return shown;
+}
+
 namespace {
 
 constexpr int stripThickness = 9;

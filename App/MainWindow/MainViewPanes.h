@@ -33,6 +33,24 @@ double paneSizeAfterDrag(double sizeAtStart, double translation, PaneRange range
 // the setting is missing, not a number, or not a usable size at all.
 double storedPaneSize(const PaneSetting& pane);
 
+// The pane sizes the window shows: the stored ones while the screen has room for them, else
+// the sidebar narrower first (down to 320), then the inspector (down to 240), then the centre
+// column below its 400; the legend lower (down to 100) when the screen is too short. A stored
+// size below its floor is never raised.
+struct ShownPanes {
+    int sidebar = 0;
+    int inspector = 0;
+    int centerMinimum = 0;
+    int legend = 0;
+    bool operator==(const ShownPanes&) const = default;
+};
+struct PaneRoom {
+    int width = 0;        // the width the columns may take, dividers included
+    int legendHeight = 0; // the most the legend may take beside the rest of the sidebar
+};
+inline constexpr int centerColumnMinimum = 400;
+ShownPanes shownPaneSizes(PaneRoom room, int sidebar, int inspector, bool inspectorShown, int legend);
+
 // The 1-point line between two panes and, laid over it, a 9-point strip that takes the drag
 // and shows the resize pointer. The strip is a sibling above the panes, so it overhangs both.
 class PaneDivider : public QWidget {

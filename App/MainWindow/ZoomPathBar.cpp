@@ -9,9 +9,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace quill {
 
@@ -19,17 +19,41 @@ ZoomPathBar::ZoomPathBar(AppModel* model, QWidget* parent) : QScrollArea(parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setWidgetResizable(true);
+    // Sized here, not by the scroll area: with its scroll bar off, a resizable widget is squeezed to
+    // the bar's width and the crumbs would be cut instead of scrolled.
+    setWidgetResizable(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     content_ = new QWidget(this);
     row_ = new QHBoxLayout(content_);
     row_->setContentsMargins(10, 6, 10, 6);
     row_->setSpacing(2);
     setWidget(content_);
+    content_->installEventFilter(this);
     for (auto signal :
          {&AppModel::treemapRootChanged, &AppModel::treeChanged, &AppModel::treeRevisionChanged})
         connect(model_, signal, this, &ZoomPathBar::rebuild);
-    rebuild();
+    // The deepest crumb and the size are what matter: whenever the crumbs outgrow the bar (a new
+    // path, a narrower bar, another font), the bar shows their end once the layout has settled.
+    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &ZoomPathBar::scrollToEnd);
+    // Chevrons are drawn in tones of the look that is current.
+    followPalette(this, [this] { rebuild(); });
+}
+
+void ZoomPathBar::fitContent() {
+    content_->resize(std::max(viewport()->width(), content_->sizeHint().width()), viewport()->height());
+    scrollToEnd();
+}
+
+bool ZoomPathBar::eventFilter(QObject* watched, QEvent* event) {
+    // Another font or style changes the crumbs' widths: fit once the layout has taken them in.
+    if (watched == content_ && (event->type() == QEvent::LayoutRequest ||
+                                event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+        QMetaObject::invokeMethod(this, &ZoomPathBar::fitContent, Qt::QueuedConnection);
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void ZoomPathBar::scrollToEnd() {
+    horizontalScrollBar()->setValue(horizontalScrollBar()->maximum());
 }
 
 void ZoomPathBar::rebuild() {
@@ -75,13 +99,12 @@ void ZoomPathBar::rebuild() {
     row_->addStretch(1);
     size_ = new QLabel(formatByteCount(tree->allocatedSize(root)), content_);
     size_->setTextFormat(Qt::PlainText);
-    QPalette secondary = size_->palette();
-    secondary.setColor(QPalette::WindowText, foregroundColor(Foreground::secondary, palette()));
-    size_->setPalette(secondary);
+    setTextColor(size_, Foreground::secondary);
     row_->addWidget(size_);
-    // The deepest crumb is the one that matters; keep it in view.
-    QTimer::singleShot(0, this,
-                       [this] { horizontalScrollBar()->setValue(horizontalScrollBar()->maximum()); });
+    // Shown now rather than on the layout's next turn, so that they count in its size at once.
+    for (QWidget* child : content_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        child->show();
+    fitContent();
 }
 
 QString ZoomPathBar::sizeText() const {
@@ -96,10 +119,9 @@ QSize ZoomPathBar::minimumSizeHint() const {
     return {0, content_->sizeHint().height()};
 }
 
-void ZoomPathBar::changeEvent(QEvent* event) {
-    QScrollArea::changeEvent(event);
-    // Chevrons and the size are drawn in tones of the look that was current.
-    if (event->type() == QEvent::PaletteChange) rebuild();
+void ZoomPathBar::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    fitContent();
 }
 
 void ZoomPathBar::wheelEvent(QWheelEvent* event) {

@@ -32,9 +32,12 @@ class ZoomPathBar : public QScrollArea {
 
   protected:
     void wheelEvent(QWheelEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void fitContent();
+    void scrollToEnd();
     AppModel* model_;
     QWidget* content_ = nullptr;
     QHBoxLayout* row_ = nullptr;

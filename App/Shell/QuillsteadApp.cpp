@@ -13,11 +13,13 @@
 #include "App/Shell/UpdatePermissionDialog.h"
 #include "App/Updates/Updates.h"
 #include "App/Widgets/Appearance.h"
+#include "App/Widgets/Support.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -56,6 +58,19 @@ QWidget* makeToolWindow(QWidget* content, const QString& title, QSize size, QWid
     return window;
 }
 
+const QString geometryKey = QStringLiteral("mainWindow.geometry");
+
+// The window where the user left it (maximised too), on a screen present now and within its
+// available area; the first time, 1280 x 800 or what the screen has room for.
+void restoreMainWindowGeometry(QWidget* window) {
+    const QByteArray stored = appSettings().value(geometryKey).toByteArray();
+    if (!stored.isEmpty() && window->restoreGeometry(stored)) return;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    QSize size(1280, 800);
+    if (screen) size = size.boundedTo(screen->availableGeometry().size());
+    window->resize(size);
+}
+
 void bringForward(QWidget* window) {
     window->show();
     window->raise();
@@ -86,7 +101,7 @@ QuillsteadApp::QuillsteadApp(Options options, QObject* parent)
     window_ = window;
     window_->setWindowTitle(tr("Quillstead"));
     window_->setWindowIcon(quillsteadIcon());
-    window_->resize(1280, 800);
+    restoreMainWindowGeometry(window_);
     content_ = options.volumes ? new ContentView(model_.get(), options.volumes, window_)
                                : new ContentView(model_.get(), window_);
     window_->setCentralWidget(content_);
@@ -161,6 +176,8 @@ void QuillsteadApp::askUpdatePermission() {
 
 void QuillsteadApp::mainWindowShown() {
     applyAppearance(storedAppearance());
+    // Once the window manager has framed the window, the frame too must fit the screen.
+    QTimer::singleShot(0, window_, [window = window_] { fitIntoAvailableArea(window); });
     if (shownOnce_) return;
     shownOnce_ = true;
     if (!startUpdater_) return;
@@ -188,6 +205,7 @@ void QuillsteadApp::finishQuit() {
     model_->shutdown();
     for (QWidget* w : {static_cast<QWidget*>(hidden_), static_cast<QWidget*>(settings_)})
         if (w) w->hide();
+    if (window_->isVisible()) appSettings().setValue(geometryKey, window_->saveGeometry());
     window_->hide();
     QCoreApplication::quit();
 }

@@ -33,7 +33,7 @@ constexpr SymbolName symbolNames[] = {
     {"trash.fill", "user-trash"},
     {"xmark", "window-close"},
     {"xmark.circle.fill", "edit-clear"},
-    {"folder", "folder"},
+    {"folder", "folder-symbolic"}, // the one-colour symbol, which greys out when disabled
     {"magnifyingglass", "edit-find"},
     {"plus.magnifyingglass", "zoom-in"},
     {"minus.magnifyingglass", "zoom-out"},

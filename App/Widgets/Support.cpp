@@ -13,6 +13,9 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
 
 namespace quill {
 
@@ -186,6 +189,25 @@ QLabel* wrappedLabel(const QString& text, QWidget* parent) {
     QLabel* label = plainLabel(text, parent);
     label->setWordWrap(true);
     return label;
+}
+
+QRect fittedFrame(const QRect& frame, const QRect& available) {
+    QRect fitted(frame.topLeft(), frame.size().boundedTo(available.size()));
+    fitted.moveLeft(std::clamp(fitted.left(), available.left(), available.right() + 1 - fitted.width()));
+    fitted.moveTop(std::clamp(fitted.top(), available.top(), available.bottom() + 1 - fitted.height()));
+    return fitted;
+}
+
+void fitIntoAvailableArea(QWidget* window) {
+    if (!window || !window->isWindow() || window->isMaximized() || window->isFullScreen()) return;
+    const QScreen* screen = window->screen();
+    if (!screen) return;
+    const QRect frame = window->frameGeometry();
+    const QRect fitted = fittedFrame(frame, screen->availableGeometry());
+    if (fitted == frame) return;
+    const QSize decoration = frame.size() - window->geometry().size();
+    window->resize((fitted.size() - decoration).expandedTo(window->minimumSize()));
+    window->move(fitted.topLeft());
 }
 
 } // namespace quill

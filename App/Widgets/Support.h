@@ -7,6 +7,7 @@ class QWidget;
 
 #include <QMimeType>
 #include <QPixmap>
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <string>
@@ -48,6 +49,14 @@ QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
 
 // The same, wrapping onto as many lines as it needs.
 QLabel* wrappedLabel(const QString& text, QWidget* parent = nullptr);
+
+// A window frame brought within an available screen area: no wider or taller than the area and
+// moved inside it; a frame that fits stays where it is.
+QRect fittedFrame(const QRect& frame, const QRect& available);
+
+// Keeps a window within the available area of its screen (frame included). A maximised or
+// full-screen window is left to the window manager.
+void fitIntoAvailableArea(QWidget* window);
 
 // A name for a menu or button label: "&" doubled so it is never a mnemonic.
 QString escapedMnemonic(QString text);

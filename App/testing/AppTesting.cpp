@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -45,6 +47,12 @@ double relativeLuminance(double r, double g, double b) {
 }
 
 } // namespace
+
+QScreen* testScreen(const char* name) {
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->name() == QLatin1String(name)) return screen;
+    return nullptr;
+}
 
 double contrastRatio(const QColor& text, const QColor& background) {
     const double a = text.alphaF();

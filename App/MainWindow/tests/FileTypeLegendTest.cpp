@@ -4,6 +4,7 @@
 #include "App/Widgets/Support.h"
 #include "Treemap/TreemapStyle.h"
 
+#include <QApplication>
 #include <QListWidget>
 #include <QTest>
 #include <QToolButton>
@@ -89,9 +90,12 @@ TEST_F(FileTypeLegendTest, ChoosingARowHighlightsItsTypeUntilCleared) {
     legend.show();
     EXPECT_TRUE(legend.clearButton()->isHidden());
     QListWidget* list = legend.list();
+    const int listTop = list->geometry().top();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
     EXPECT_EQ(scan.model->highlightedType(), list->item(2)->data(FileTypeLegend::TypeIDRole).toLongLong());
     EXPECT_FALSE(legend.clearButton()->isHidden());
+    QApplication::processEvents();
+    EXPECT_EQ(list->geometry().top(), listTop) << "the list stays where it was as the button appears";
     QTest::mouseClick(legend.clearButton(), Qt::LeftButton);
     EXPECT_EQ(scan.model->highlightedType(), std::nullopt);
     EXPECT_TRUE(legend.clearButton()->isHidden());

@@ -3,9 +3,11 @@
 #include "App/MainWindow/tests/FileOutlineFixture.h"
 #include "App/Recommendations/CommandRow.h"
 #include "App/Recommendations/tests/RecommendationsFixture.h"
+#include "App/Widgets/Appearance.h"
 #include "App/Widgets/Support.h"
 #include "ScanCore/testing/TempFolder.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -13,6 +15,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace quill {
@@ -323,6 +326,51 @@ TEST(InspectorCopyPath, PutsTheExactBytesOnTheClipboard) {
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(data->data("text/plain"), QByteArray(outlineRoot.c_str()) + "/" + c.name);
         EXPECT_EQ(data->data("text/uri-list"), c.uri);
+    }
+}
+
+} // namespace
+} // namespace quill
+
+namespace quill {
+namespace {
+
+using namespace quill::testing;
+
+// A live switch of the look reaches every label of the inspector at once: light, dark and light
+// again, the secondary labels and the placeholder stay readable on the inspector's background.
+TEST(InspectorLook, FollowsALiveAppearanceSwitch) {
+    resetSettings();
+    applyAppearance(AppAppearance::light);
+    OutlineScan scan;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* selected = new InspectorView(scan.model.get());
+    auto* empty = new InspectorView(scan.model.get());
+    layout->addWidget(selected);
+    layout->addWidget(empty);
+    window.resize(300, 900);
+    window.show();
+    scan.model->select(scan.at("b/file1"));
+    ASSERT_NE(selected->content(), nullptr);
+    for (AppAppearance look : {AppAppearance::light, AppAppearance::dark, AppAppearance::light}) {
+        SCOPED_TRACE(look == AppAppearance::dark ? "dark" : "light");
+        applyAppearance(look);
+        QApplication::processEvents();
+        const QColor background = window.palette().color(QPalette::Window);
+        QLabel* kind = selected->content()->findChild<QLabel*>("kind");
+        ASSERT_NE(kind, nullptr);
+        std::vector<QLabel*> labels{kind};
+        auto* grid = qobject_cast<QGridLayout*>(selected->content()->findChild<QWidget*>("facts")->layout());
+        labels.push_back(qobject_cast<QLabel*>(grid->itemAtPosition(0, 0)->widget()));
+        for (QLabel* label : empty->placeholder()->findChildren<QLabel*>())
+            if (!label->text().isEmpty()) labels.push_back(label);
+        for (QLabel* label : labels) {
+            const QColor text = label->palette().color(QPalette::WindowText);
+            EXPECT_GE(contrastRatio(text, background), 3.0) << label->text().toStdString();
+            EXPECT_EQ(text.rgb(), window.palette().color(QPalette::WindowText).rgb())
+                << label->text().toStdString();
+        }
     }
 }
 

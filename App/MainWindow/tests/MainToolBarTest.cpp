@@ -72,6 +72,29 @@ TEST(MainToolBar, EnablingFollowsTheSelectionTheZoomAndTheCleanUpList) {
     EXPECT_TRUE(scan.model->phase().is(AppModel::Phase::Kind::start));
 }
 
+// A disabled control looks disabled: its symbol is drawn much fainter than the enabled one.
+TEST(MainToolBar, DisabledSymbolsLookDisabled) {
+    resetSettings();
+    ShownScan scan;
+    MainToolBar bar(
+        scan.model.get(), [] { return false; }, [](bool) {}, [] {});
+    auto ink = [](const QPixmap& pixmap) {
+        const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += qAlpha(image.pixel(x, y)) / 255.0 * (1 - qGray(image.pixel(x, y)) / 255.0 * 0.5);
+        return sum;
+    };
+    for (QAction* action : {bar.showInFileManagerAction(), bar.previewAction(), bar.zoomInAction()}) {
+        SCOPED_TRACE(action->text().toStdString());
+        const double enabled = ink(action->icon().pixmap(QSize(18, 18), QIcon::Normal));
+        const double disabled = ink(action->icon().pixmap(QSize(18, 18), QIcon::Disabled));
+        EXPECT_GT(enabled, 0);
+        EXPECT_LT(disabled, enabled * 0.7);
+    }
+}
+
 TEST(MainToolBar, CleanUpShowsItsTotalOnceItHoldsItems) {
     resetSettings();
     ShownScan scan;

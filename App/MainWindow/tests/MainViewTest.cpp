@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -311,6 +312,63 @@ TEST_F(MainWindowView, ARemovedSelectionBecomesNone) {
         EXPECT_EQ(scan.model->selection(), std::nullopt);
         EXPECT_EQ(view->outline()->selectedNode(), std::nullopt);
         EXPECT_FALSE(view->inspector()->shownNode().has_value());
+    }
+}
+
+// Whatever the stored sizes, the window never reaches past the screen: on a laptop the sidebar
+// gives way first, then the inspector; on a large screen every stored size shows as stored. The
+// stored sizes stay, and a drag starts from the size shown.
+TEST(MainWindowOnScreens, FitsTheScreenWithTheInspectorShown) {
+    for (const char* name : {"laptop", "desktop"}) {
+        SCOPED_TRACE(name);
+        resetSettings();
+        appSettings().setValue(sidebarWidthPane.key, 800.0);
+        appSettings().setValue(inspectorWidthPane.key, 420.0);
+        appSettings().setValue(legendHeightPane.key, 600.0);
+        storeSetting("showFileTypes", true);
+        QScreen* screen = testScreen(name);
+        ASSERT_NE(screen, nullptr);
+        const QRect available = screen->availableGeometry();
+        ShownScan scan;
+        QMainWindow window;
+        window.setScreen(screen);
+        window.move(available.topLeft());
+        window.resize(1280, 800);
+        fitIntoAvailableArea(&window); // as the application places its default size
+        auto* view = new MainView(scan.model.get());
+        window.setCentralWidget(view);
+        window.show();
+        scan.model->select(scan.at("big.iso")); // shows the inspector
+        ASSERT_TRUE(waitUntil([&] {
+            return view->inspectorPane()->isVisible() &&
+                   view->inspectorPane()->width() == view->inspector()->width();
+        }));
+        QTest::qWait(300);
+        QApplication::processEvents();
+
+        EXPECT_TRUE(available.contains(window.frameGeometry()))
+            << window.frameGeometry().width() << "x" << window.frameGeometry().height() << " legend "
+            << view->legend()->height() << " view min " << view->minimumSizeHint().height() << " sidebar min "
+            << view->sidebar()->minimumSizeHint().height() << " center min "
+            << view->centerColumn()->minimumSizeHint().height() << " window min "
+            << window.minimumSizeHint().height();
+        const int frame = window.frameGeometry().width() - window.width();
+        const int room = available.width() - frame;
+        const int excess = std::max(0, 800 + 400 + 420 + 2 - room);
+        EXPECT_EQ(view->sidebar()->width(), std::max(320, 800 - excess));
+        EXPECT_EQ(view->inspectorPane()->width(), 420);
+        EXPECT_GE(view->centerColumn()->width(), 400);
+        EXPECT_TRUE(view->legend()->isVisible());
+        EXPECT_LE(view->legend()->height(), 600);
+        EXPECT_GE(view->legend()->height(), 100);
+        if (excess == 0) EXPECT_EQ(view->legend()->height(), 600);
+        EXPECT_EQ(storedPaneSize(sidebarWidthPane), 800);
+        EXPECT_EQ(storedPaneSize(legendHeightPane), 600);
+
+        const int shown = view->sidebar()->width();
+        view->sidebarDivider()->dragChanged(-10);
+        view->sidebarDivider()->dragEnded();
+        EXPECT_EQ(storedPaneSize(sidebarWidthPane), shown - 10);
     }
 }
 

@@ -7,7 +7,10 @@
 #include "App/Shell/AppMenus.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMainWindow>
+#include <QScreen>
+#include <QTest>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -84,6 +87,44 @@ TEST_F(App, WindowsAndTheirSizes) {
     app.menus()->action("preferences")->trigger();
     ASSERT_NE(app.settingsWindow(), nullptr);
     EXPECT_TRUE(app.settingsWindow()->isVisible());
+}
+
+// The main window opens where it was left, maximised too, and never larger than a screen present
+// now: a frame stored on a larger screen comes back within the screen.
+TEST_F(App, TheWindowKeepsItsPlaceAndSizeWithinTheScreens) {
+    QScreen* laptop = testScreen("laptop");
+    ASSERT_NE(laptop, nullptr);
+    const QRect left(laptop->availableGeometry().topLeft() + QPoint(60, 40), QSize(1000, 600));
+    {
+        QuillsteadApp app(options());
+        app.show();
+        app.mainWindow()->setGeometry(left);
+        QApplication::processEvents();
+        app.quit();
+    }
+    {
+        QuillsteadApp app(options());
+        EXPECT_EQ(app.mainWindow()->geometry(), left);
+        app.show();
+        EXPECT_EQ(app.mainWindow()->screen(), laptop);
+        app.mainWindow()->showMaximized();
+        QApplication::processEvents();
+        app.quit();
+    }
+    {
+        QuillsteadApp app(options());
+        app.show();
+        EXPECT_TRUE(app.mainWindow()->isMaximized());
+    }
+    QWidget huge;
+    huge.setGeometry(QRect(laptop->geometry().topLeft(), QSize(2600, 1500)));
+    appSettings().setValue("mainWindow.geometry", huge.saveGeometry());
+    QuillsteadApp app(options());
+    app.show();
+    QTest::qWait(50);
+    QScreen* screen = app.mainWindow()->screen();
+    EXPECT_TRUE(screen->availableGeometry().contains(app.mainWindow()->frameGeometry()))
+        << app.mainWindow()->frameGeometry().width() << "x" << app.mainWindow()->frameGeometry().height();
 }
 
 TEST_F(App, ClosingTheWindowQuitsOnceTheRemovalHasEnded) {
