@@ -1,4 +1,6 @@
+#include "App/Shell/PendingScan.h"
 #include "App/Shell/QuillsteadApp.h"
+#include "App/Shell/SingleInstance.h"
 #include "App/Shell/Translations.h"
 #include "Platform/AbandonedThreads.h"
 
@@ -16,7 +18,15 @@ int main(int argc, char** argv) {
     quill::installTranslations();
     int status = 0;
     {
+        // Once per user: a second start hands its pending scan to the first and ends.
+        quill::SingleInstance instance;
+        if (instance.handOffOrListen([] { return quill::takePendingScan(); })) {
+            quill::removeTranslations();
+            return 0;
+        }
         quill::QuillsteadApp quillstead;
+        QObject::connect(&instance, &quill::SingleInstance::requested, &quillstead,
+                         &quill::QuillsteadApp::takeAnotherStart);
         quillstead.show();
         status = app.exec();
     }

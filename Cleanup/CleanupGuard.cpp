@@ -1,6 +1,7 @@
 #include "Cleanup/CleanupGuard.h"
 
 #include "Cleanup/CleanupText.h"
+#include "Platform/Home.h"
 #include "Platform/MountTable.h"
 #include "Platform/Utf8.h"
 
@@ -170,11 +171,14 @@ CleanupGuard::CleanupGuard(std::string home) : CleanupGuard(home, systemPlaces(h
 
 CleanupGuard::CleanupGuard(std::string home, Places places) : home_(std::move(home)) {
     auto sets = std::make_shared<Sets>();
-    sets->home = canonicalPath(home_);
-    for (std::string_view suffix : homeFolders)
-        sets->protectedPaths.insert(canonicalPath(home_ + std::string(suffix)));
-    for (std::string_view name : englishUserFolders)
-        sets->protectedPaths.insert(canonicalPath(home_ + "/" + std::string(name)));
+    places.ownHomes.insert(places.ownHomes.begin(), home_);
+    for (const std::string& home : places.ownHomes) {
+        sets->homes.push_back(canonicalPath(home));
+        for (std::string_view suffix : homeFolders)
+            sets->protectedPaths.insert(canonicalPath(home + std::string(suffix)));
+        for (std::string_view name : englishUserFolders)
+            sets->protectedPaths.insert(canonicalPath(home + "/" + std::string(name)));
+    }
     for (const std::string& folder : places.userFolders)
         sets->protectedPaths.insert(canonicalPath(folder));
     for (std::string_view folder : protectedFolders)
@@ -193,6 +197,8 @@ CleanupGuard::Places CleanupGuard::systemPlaces(const std::string& home) {
     for (const MountEntry& entry : mounts.entries())
         places.volumes.push_back(entry.mountPoint);
     places.userFolders = localizedUserFolders(home);
+    if (const std::string& other = passwordHomeFolder(); canonicalPath(other) != canonicalPath(home))
+        places.ownHomes.push_back(other);
     return places;
 }
 
@@ -228,11 +234,13 @@ std::optional<std::string> CleanupGuard::reason(std::string_view path) const {
             if (isWithin(p, tree))
                 return guardText(QUILL_TRANSLATE_NOOP(
                     "Cleanup", "Part of the operating system, protected by the system."));
-    if (isRustupDocumentation(p, sets.home))
-        return guardText(QUILL_TRANSLATE_NOOP(
-            "Cleanup", "rustup keeps a record of this documentation. Remove it with rustup."));
-    if (sets.home.size() > p.size() && sets.home.starts_with(p) && sets.home[p.size()] == '/')
-        return guardText(QUILL_TRANSLATE_NOOP("Cleanup", "Contains your home folder."));
+    for (const std::string& home : sets.homes)
+        if (isRustupDocumentation(p, home))
+            return guardText(QUILL_TRANSLATE_NOOP(
+                "Cleanup", "rustup keeps a record of this documentation. Remove it with rustup."));
+    for (const std::string& home : sets.homes)
+        if (home.size() > p.size() && home.starts_with(p) && home[p.size()] == '/')
+            return guardText(QUILL_TRANSLATE_NOOP("Cleanup", "Contains your home folder."));
     if (sets.protectedPaths.contains(p))
         return guardText(QUILL_TRANSLATE_NOOP(
             "Cleanup", "A folder the system or you rely on. Only its contents can be cleaned up."));

@@ -23,14 +23,18 @@ class CleanupGuard {
         std::vector<std::string> userHomes;   // every home folder of the password database
         std::vector<std::string> volumes;     // every mount point of the mount table
         std::vector<std::string> userFolders; // absolute XDG user folders (Desktop, Documents...)
+        // Other home folders of this user, protected like the home: the password database's
+        // when $HOME names another folder.
+        std::vector<std::string> ownHomes;
     };
 
     // Reads the places of this machine (see systemPlaces).
     explicit CleanupGuard(std::string home);
     CleanupGuard(std::string home, Places places);
 
-    // The password database's homes, the mount points of /proc/self/mountinfo, and the XDG
-    // user folders of `home` under their English and their localized names.
+    // The password database's homes, the mount points of /proc/self/mountinfo, the XDG user
+    // folders of `home` under their English and their localized names, and this user's home of
+    // the password database when it is not `home`.
     static Places systemPlaces(const std::string& home);
 
     const std::string& home() const { return home_; }
@@ -42,7 +46,7 @@ class CleanupGuard {
 
   private:
     struct Sets {
-        std::string home; // canonical
+        std::vector<std::string> homes; // canonical: the home and the user's other homes
         std::unordered_set<std::string> protectedPaths;
         std::unordered_set<std::string> userHomes;
         std::unordered_set<std::string> volumes;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -48,16 +49,26 @@ std::string resolvedPath(const std::string& path) {
     return resolved ? std::string(resolved.get()) : std::string();
 }
 
-const std::string& homeFolder() {
-    static const std::string home = [] {
-        std::string raw = passwdHome(false, {});
-        if (raw.empty()) {
-            const char* env = std::getenv("HOME");
-            raw = env && *env ? env : "/";
+std::string chooseHomeFolder(const char* homeVariable, const std::string& passwordHome) {
+    if (homeVariable && homeVariable[0] == '/') {
+        struct stat info {};
+        if (::stat(homeVariable, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid()) {
+            std::string resolved = resolvedPath(homeVariable);
+            if (!resolved.empty()) return resolved;
         }
-        std::string resolved = resolvedPath(raw);
-        return resolved.empty() ? raw : resolved;
-    }();
+    }
+    const std::string raw = passwordHome.empty() ? std::string("/") : passwordHome;
+    std::string resolved = resolvedPath(raw);
+    return resolved.empty() ? raw : resolved;
+}
+
+const std::string& passwordHomeFolder() {
+    static const std::string home = chooseHomeFolder(nullptr, passwdHome(false, {}));
+    return home;
+}
+
+const std::string& homeFolder() {
+    static const std::string home = chooseHomeFolder(std::getenv("HOME"), passwordHomeFolder());
     return home;
 }
 

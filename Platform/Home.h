@@ -4,9 +4,18 @@
 
 namespace quill {
 
-// The user's home folder from the password database, resolved with realpath
-// (falling back to $HOME, then "/"). Read once per process.
+// The user's home folder, as Qt, GLib and every desktop program take it: $HOME when it is set,
+// absolute and an existing folder owned by this user, else the password database's home (else
+// "/"); resolved with realpath. Read once per process.
 const std::string& homeFolder();
+
+// The home folder the password database gives this user, resolved; differs from homeFolder()
+// when $HOME names another folder. Read once per process.
+const std::string& passwordHomeFolder();
+
+// The choice homeFolder() makes, from the value of $HOME (may be null) and the password
+// database's home.
+std::string chooseHomeFolder(const char* homeVariable, const std::string& passwordHome);
 
 // This process's user's login shell from the password database; empty when it has none.
 std::string loginShell();

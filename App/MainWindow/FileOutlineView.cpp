@@ -379,12 +379,10 @@ void FileOutlineView::fitNameColumn() {
     for (int column = 0; column < FileOutlineModel::columnTotal; ++column)
         if (column != FileOutlineModel::nameColumn && !header->isSectionHidden(column))
             others += header->sectionSize(column);
-    // The floor is the name's minimum less a shown vertical scroll bar, which takes room here
-    // that an overlay scroller would not: so a long list never scrolls sideways at the default
-    // sidebar width.
-    QScrollBar* vertical = tree_->verticalScrollBar();
-    const int scrollBar = vertical->isVisibleTo(tree_) ? vertical->width() : 0;
-    const int floor = columnSizes[FileOutlineModel::nameColumn].minimum - scrollBar;
+    // The floor is the name's minimum less a scroll bar and the frame, which take room here that an
+    // overlay scroller does not: so the outline never scrolls sideways at the default sidebar width.
+    const int scrollBar = tree_->verticalScrollBar()->sizeHint().width();
+    const int floor = columnSizes[FileOutlineModel::nameColumn].minimum - scrollBar - 2 * tree_->frameWidth();
     const int width = std::max(floor, tree_->viewport()->width() - others);
     if (header->sectionSize(FileOutlineModel::nameColumn) != width)
         header->resizeSection(FileOutlineModel::nameColumn, width);

@@ -427,7 +427,8 @@ QString MainView::windowSubtitle() const {
 
 void MainView::updateWindowTitle() {
     QWidget* top = window();
-    if (top == this || !model_->tree()) return;
+    // A view on its way out (a new scan replaced it) no longer speaks for the window.
+    if (top == this || !model_->tree() || isHidden()) return;
     // A title bar has one line here, so the subtitle follows the title.
     top->setWindowTitle(windowTitleText() + QStringLiteral(" — ") + windowSubtitle());
 }

@@ -1,12 +1,13 @@
 #include "App/Model/Desktop.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QProcess>
 #include <QUrl>
 
 namespace quill {
@@ -31,7 +32,13 @@ class SystemDesktop final : public Desktop {
         callFileManager("ShowItems", path, containingFolder(path));
     }
     void showFolder(const QByteArray& path) override { callFileManager("ShowFolders", path, path); }
-    void openAddress(const QString& address) override { QDesktopServices::openUrl(QUrl(address)); }
+    void openAddress(const QString& address) override {
+        open(QUrl(address).toString(QUrl::FullyEncoded),
+             QCoreApplication::translate("Desktop",
+                                         "The address %1 could not be opened. No web browser is set "
+                                         "up on this computer.")
+                 .arg(address));
+    }
     void copyText(const QString& text) override {
         if (auto* clipboard = QGuiApplication::clipboard()) {
             clipboard->clear();
@@ -50,12 +57,34 @@ class SystemDesktop final : public Desktop {
         qsizetype slash = path.lastIndexOf('/');
         return slash <= 0 ? QByteArray("/") : path.left(slash);
     }
-    static void openFolder(const QByteArray& folder) {
-        QDesktopServices::openUrl(QUrl(fileUrlText(folder), QUrl::StrictMode));
+    void openFolder(const QByteArray& folder) const {
+        open(fileUrlText(folder), QCoreApplication::translate("Desktop", "The folder %1 could not be opened. "
+                                                                         "No file manager is set up on this "
+                                                                         "computer.")
+                                      .arg(QString::fromUtf8(folder)));
+    }
+    // xdg-open finds the desktop's program for the address. It may wait for that program to end,
+    // so only its failure is awaited: it is missing, or it ends with an error.
+    void open(const QString& address, const QString& failure) const {
+        auto* process = new QProcess(QCoreApplication::instance());
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QProcess::nullDevice());
+        QObject::connect(process, &QProcess::finished, process,
+                         [this, process, failure](int code, QProcess::ExitStatus status) {
+                             if (status != QProcess::NormalExit || code != 0) reportFailure(failure);
+                             process->deleteLater();
+                         });
+        QObject::connect(process, &QProcess::errorOccurred, process,
+                         [this, process, failure](QProcess::ProcessError error) {
+                             if (error != QProcess::FailedToStart) return;
+                             reportFailure(failure);
+                             process->deleteLater();
+                         });
+        process->start(QStringLiteral("xdg-open"), {address});
     }
     // Asynchronous, so a slow or absent file manager never holds up the window; on an
     // error reply the folder is opened instead.
-    static void callFileManager(const char* method, const QByteArray& path, const QByteArray& fallback) {
+    void callFileManager(const char* method, const QByteArray& path, const QByteArray& fallback) const {
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected()) return openFolder(fallback);
         QDBusMessage call =
@@ -64,7 +93,7 @@ class SystemDesktop final : public Desktop {
         call << QStringList{fileUrlText(path)} << QString();
         auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                         [fallback](QDBusPendingCallWatcher* w) {
+                         [this, fallback](QDBusPendingCallWatcher* w) {
                              if (w->isError()) openFolder(fallback);
                              w->deleteLater();
                          });

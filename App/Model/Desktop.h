@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QMimeData;
@@ -22,8 +23,23 @@ class Desktop {
     // A path on the clipboard as its exact bytes, so that pasting it names the real file.
     virtual void copyPath(const QByteArray& path) = 0;
 
+    // Told, with a text for the user, when the desktop could not take a hand-off: a Linux desktop
+    // may have no file manager or browser for it. Called on the main thread, perhaps later.
+    using FailureReport = std::function<void(const QString& message)>;
+    void setFailureReport(FailureReport report) { report_ = std::move(report); }
+
+  protected:
+    void reportFailure(const QString& message) const {
+        if (report_) report_(message);
+    }
+
+  private:
+    FailureReport report_;
+
+  public:
     // org.freedesktop.FileManager1 over the session bus; without a file manager there,
-    // the folder (for an item, its containing folder) is opened. Never opens a file itself.
+    // the folder (for an item, its containing folder) is opened with xdg-open. Never opens a
+    // file itself. Addresses go to xdg-open too; when it is missing or fails, that is reported.
     static std::shared_ptr<Desktop> system();
 };
 

@@ -38,9 +38,7 @@ QLabel* note(const QString& text) {
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.92);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, foregroundColor(Foreground::secondary, palette));
-    label->setPalette(palette);
+    setTextColor(label, Foreground::secondary);
     return label;
 }
 
@@ -181,11 +179,14 @@ QWidget* SettingsView::makeGeneral() {
         QString(),
         note(tr("Framed shows folders with a title bar; Classic is the cushion look of Stellwood.")));
 
-    // Linux programs read what the user may read; the row only reports it.
+    // Linux programs read what their user may read; the row only reports it, nothing grants more.
     addSpacing(form);
     access_ = plainLabel(QString());
-    form->addRow(plainLabel(tr("Full Disk Access:")), access_);
-    updateAccessRow();
+    access_->setObjectName("folderAccess");
+    followPalette(access_, [this] { updateAccessRow(); });
+    form->addRow(plainLabel(tr("Folder access:")), access_);
+    form->addRow(QString(), note(tr("Quillstead reads what your user may read; folders your user cannot open "
+                                    "are left out of scans. Run it as root to read everything.")));
     return page;
 }
 
@@ -210,17 +211,16 @@ void SettingsView::fitHeight() {
         tallest = std::max({tallest, height, page->minimumSizeHint().height()});
     }
     tabs_->setMinimumHeight(tallest + tabs_->tabBar()->sizeHint().height() + frame);
-    if (QWidget* window = this->window(); window != this) window->adjustSize();
+    updateGeometry();
+    emit wishedSizeChanged();
 }
 
 void SettingsView::updateAccessRow() {
     if (!access_) return;
     bool granted = model_->hasFullDiskAccess();
-    QColor color = namedColor(granted ? NamedColor::green : NamedColor::orange);
-    access_->setText(granted ? tr("Granted") : tr("Not granted"));
-    QPalette palette = access_->palette();
-    palette.setColor(QPalette::WindowText, color);
-    access_->setPalette(palette);
+    access_->setText(granted ? tr("Every folder (running as root)") : tr("What your user may read"));
+    setTextColor(access_,
+                 namedColor(granted ? NamedColor::green : NamedColor::orange, inheritedPalette(access_)));
 }
 
 QWidget* SettingsView::makeRecommendations() {

@@ -29,6 +29,10 @@ class SettingsView : public QWidget {
 
     QTabWidget* tabs() const { return tabs_; }
 
+  signals:
+    // The content needs another height (the language row or a tab changed); the window follows.
+    void wishedSizeChanged();
+
   protected:
     bool event(QEvent* event) override;
 

@@ -37,9 +37,7 @@ class LinkLabel : public QLabel {
         QFont underlined = font();
         underlined.setUnderline(true);
         setFont(underlined);
-        QPalette linkPalette = palette();
-        linkPalette.setColor(QPalette::WindowText, linkPalette.color(QPalette::Link));
-        setPalette(linkPalette);
+        setTextColor(this, [](const QPalette& palette) { return palette.color(QPalette::Link); });
         setFocusPolicy(Qt::TabFocus);
     }
 

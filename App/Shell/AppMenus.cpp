@@ -51,7 +51,7 @@ AppMenus::AppMenus(QMenuBar* bar, AppModel* model, MenuHooks hooks)
 
     QMenu* view = bar->addMenu(tr("&View"));
     QAction* fileTypes =
-        add(view, "showFileTypes", tr("Show File Types"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T),
+        add(view, "showFileTypes", tr("Show File Types"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T),
             [this] { toggleSetting("showFileTypes"); });
     fileTypes->setCheckable(true);
     QAction* inspector =

@@ -62,6 +62,8 @@ void ContentView::showPhase() {
     }
     shownKind_ = phase.kind;
     shownScanner_ = phase.scanner;
+    // The title says what the window shows now; a result's own title comes from its view.
+    const QString productTitle = tr("Quillstead");
     switch (phase.kind) {
     case Kind::scanning:
         // Until the folder has answered there is no scanner: the path as asked for, no counts.
@@ -69,21 +71,31 @@ void ContentView::showPhase() {
                       ? new ScanProgressView(model_, phase.scanner->rootPath(),
                                              phase.scanner->sharedProgress(), phase.estimate, this)
                       : new ScanProgressView(model_, phase.requestedPath, nullptr, phase.estimate, this));
+        setWindowTitleOfScreen(
+            scanningTitle(pathDisplayName(phase.scanner ? phase.scanner->rootPath() : phase.requestedPath)) +
+            QStringLiteral(" — ") + productTitle);
         break;
     case Kind::failed:
         setScreen(new ScanFailedView(model_, phase.message, this));
+        setWindowTitleOfScreen(productTitle);
         break;
     case Kind::start:
         setScreen(new StartView(model_, volumes_, this));
+        setWindowTitleOfScreen(productTitle);
         break;
     case Kind::ready:
         if (model_->tree() && model_->fileTypes()) {
             setScreen(new MainView(model_, this));
         } else {
             setScreen(new QWidget(this));
+            setWindowTitleOfScreen(productTitle);
         }
         break;
     }
+}
+
+void ContentView::setWindowTitleOfScreen(const QString& title) {
+    if (QWidget* top = window(); top != this) top->setWindowTitle(title);
 }
 
 void ContentView::followChoosingFolder() {
@@ -96,6 +108,7 @@ void ContentView::followChoosingFolder() {
     chooser->setFileMode(QFileDialog::Directory);
     chooser->setOption(QFileDialog::ShowDirsOnly);
     chooser->setAcceptMode(QFileDialog::AcceptOpen);
+    chooser->setDirectory(QFile::decodeName(QByteArray::fromStdString(model_->homeDirectory())));
     chooser->setAttribute(Qt::WA_DeleteOnClose);
     chooser->setWindowModality(Qt::WindowModal);
     chooser_ = chooser;

@@ -29,6 +29,7 @@ class ContentView : public QWidget {
   private:
     void showPhase();
     void setScreen(QWidget* screen);
+    void setWindowTitleOfScreen(const QString& title);
     void followChoosingFolder();
     void followPreviewPath();
 

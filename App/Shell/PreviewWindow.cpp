@@ -2,6 +2,7 @@
 
 #include "App/Model/Background.h"
 #include "App/Widgets/Support.h"
+#include "App/Widgets/WindowFit.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -77,7 +78,9 @@ PreviewContent previewContent(const std::string& path, const FilePreview& previe
 }
 
 PreviewWindow::PreviewWindow(AppModel* model, QWidget* parent) : QWidget(parent, Qt::Window), model_(model) {
-    resize(640, 480);
+    resizeWithinScreen(this, QSize(640, 480));
+    // Space closes it again, as it opened it.
+    closeOnKeys(this, {QKeySequence(Qt::Key_Space)});
     pages_ = new QStackedLayout(this);
     image_ = new QLabel(this);
     image_->setAlignment(Qt::AlignCenter);
@@ -151,6 +154,11 @@ void PreviewWindow::present(PreviewContent content) {
 void PreviewWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
     if (model_->previewPath()) model_->setPreviewPath(std::nullopt);
+    // The keys go back to where the preview was opened from.
+    if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr; main && main->isVisible()) {
+        main->raise();
+        main->activateWindow();
+    }
 }
 
 } // namespace quill

@@ -9,20 +9,29 @@
 #include "App/Shell/AppIcon.h"
 #include "App/Shell/AppMenus.h"
 #include "App/Shell/ContentView.h"
+#include "App/Shell/UpdateCheckWindow.h"
 #include "App/Shell/UpdateOfferWindow.h"
 #include "App/Shell/UpdatePermissionDialog.h"
 #include "App/Updates/Updates.h"
 #include "App/Widgets/Appearance.h"
 #include "App/Widgets/Support.h"
+#include "App/Widgets/WindowFit.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtGui/qguiapplication_platform.h>
 #include <cstdio>
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 namespace quill {
 
@@ -53,8 +62,35 @@ QWidget* makeToolWindow(QWidget* content, const QString& title, QSize size, QWid
     layout->setContentsMargins(0, 0, 0, 0);
     content->setParent(window);
     layout->addWidget(content);
-    window->resize(size.expandedTo(content->minimumSizeHint()));
     window->setMinimumSize(content->minimumSizeHint());
+    resizeWithinScreen(window, size.expandedTo(content->minimumSizeHint()));
+    closeOnKeys(window);
+    return window;
+}
+
+// The settings window takes its content's size; on a screen too small for it, the content
+// scrolls, so no button is ever off the screen.
+QWidget* makeSettingsWindow(SettingsView* view, const QString& title, QWidget* parent) {
+    auto* window = new QWidget(parent, Qt::Window);
+    window->setWindowTitle(title);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(window);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(view);
+    layout->addWidget(scroll);
+    auto fit = [window, view, scroll] {
+        QSize wished(view->minimumWidth(), view->sizeHint().height());
+        const QSize available = availableArea(window).size();
+        if (sizeWithin(wished, available).height() < wished.height())
+            wished.rwidth() += scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+        window->setFixedSize(sizeWithin(wished, available));
+    };
+    QObject::connect(view, &SettingsView::wishedSizeChanged, window, fit);
+    fit();
+    closeOnKeys(window);
     return window;
 }
 
@@ -77,6 +113,49 @@ void bringForward(QWidget* window) {
     window->activateWindow();
 }
 
+// While a sheet or a question holds the main window, the toolkit drops the window's close box;
+// the window manager's request is taken here instead, so the close box still quits.
+class BlockedCloseFilter : public QAbstractNativeEventFilter {
+  public:
+    BlockedCloseFilter(QWidget* window, std::function<void()> close)
+        : window_(window), close_(std::move(close)) {}
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || !QApplication::activeModalWidget()) return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+        const auto* request = reinterpret_cast<const xcb_client_message_event_t*>(event);
+        if (request->format != 32 || !window_ || !window_->testAttribute(Qt::WA_WState_Created) ||
+            request->window != window_->winId() || request->data.data32[0] != deleteAtom())
+            return false;
+        QMetaObject::invokeMethod(window_.data(), close_, Qt::QueuedConnection);
+        return true;
+    }
+
+  private:
+    xcb_atom_t deleteAtom() {
+        if (atom_ != XCB_ATOM_NONE) return atom_;
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11 || !x11->connection()) return XCB_ATOM_NONE;
+        xcb_connection_t* connection = x11->connection();
+        const char name[] = "WM_DELETE_WINDOW";
+        auto cookie = xcb_intern_atom(connection, 1, sizeof(name) - 1, name);
+        if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr)) {
+            atom_ = reply->atom;
+            std::free(reply);
+        }
+        return atom_;
+    }
+
+    QPointer<QWidget> window_;
+    std::function<void()> close_;
+    xcb_atom_t atom_ = XCB_ATOM_NONE;
+};
+
+bool isQuitKey(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Q && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+
 void showUpdateMessage(QMessageBox::Icon icon, const QString& text, QWidget* parent) {
     auto* box = new QMessageBox(icon, QuillsteadApp::tr("Software Update"), text, QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -91,7 +170,7 @@ QuillsteadApp::QuillsteadApp(QObject* parent) : QuillsteadApp(Options(), parent)
 QuillsteadApp::QuillsteadApp(Options options, QObject* parent)
     : QObject(parent), startUpdater_(options.startUpdater) {
     if (!options.services.desktop) options.services.desktop = Desktop::system();
-    Updates::Options updateOptions;
+    Updates::Options updateOptions = std::move(options.updates);
     updateOptions.desktop = options.services.desktop;
     model_ = std::make_unique<AppModel>(std::move(options.services));
     updates_ = new Updates(std::move(updateOptions), this);
@@ -119,6 +198,10 @@ QuillsteadApp::QuillsteadApp(Options options, QObject* parent)
 
     window->shown = [this] { mainWindowShown(); };
     window->closeRequested = [this] { quit(); };
+    // Ctrl+Q from every window of the program, a sheet or a question in front included.
+    qApp->installEventFilter(this);
+    closeFilter_ = std::make_unique<BlockedCloseFilter>(window_, [this] { quit(); });
+    qApp->installNativeEventFilter(closeFilter_.get());
 
     auto openAddress = [this](const QUrl& url) { model_->desktop().openAddress(url.toString()); };
     connect(updates_, &Updates::updateFound, this, [this, openAddress](const UpdateOffer& offer) {
@@ -137,14 +220,45 @@ QuillsteadApp::QuillsteadApp(Options options, QObject* parent)
         window_->raise();
         window_->activateWindow();
     });
-    connect(updates_, &Updates::noUpdateFound, this, [this] {
+    // A check the user asked for shows that it runs, over the window it was asked from (the
+    // settings window's "Check Now", or the main window's menu), where its outcome appears too.
+    connect(updates_, &Updates::userCheckStarted, this, [this] {
+        QWidget* from = QApplication::activeWindow();
+        checkParent_ = from && from != checking_ ? from : window_;
+        if (checking_) checking_->finish();
+        checking_ = new UpdateCheckWindow(updates_, checkParent_);
+        checking_->setAttribute(Qt::WA_DeleteOnClose);
+        checking_->show();
+    });
+    auto checkEnded = [this] {
+        if (checking_) checking_->finish();
+        return checkParent_ ? checkParent_.data() : window_;
+    };
+    connect(updates_, &Updates::noUpdateFound, this, [this, checkEnded] {
         showUpdateMessage(QMessageBox::Information,
                           tr("You're up to date. Quillstead %1 is the newest version.")
                               .arg(QStringLiteral(QUILLSTEAD_VERSION)),
-                          window_);
+                          checkEnded());
     });
-    connect(updates_, &Updates::checkFailed, this,
-            [this](const QString& message) { showUpdateMessage(QMessageBox::Warning, message, window_); });
+    connect(updates_, &Updates::checkFailed, this, [this, checkEnded](const QString& message) {
+        showUpdateMessage(QMessageBox::Warning, message, checkEnded());
+    });
+    connect(updates_, &Updates::canCheckForUpdatesChanged, this, [this](bool canCheck) {
+        // Whatever ended the check (an offer included), its window goes.
+        if (canCheck && checking_) checking_->finish();
+    });
+
+    // A hand-off the desktop could not take says so, over the window the user is in.
+    model_->desktop().setFailureReport([window = QPointer<QWidget>(window_)](const QString& message) {
+        if (!window) return;
+        QWidget* over = QApplication::activeWindow() ? QApplication::activeWindow() : window.data();
+        auto* box = new QMessageBox(QMessageBox::Warning, QuillsteadApp::tr("Quillstead"), message,
+                                    QMessageBox::Ok, over);
+        box->setObjectName("handOffFailed");
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setTextFormat(Qt::PlainText);
+        box->open();
+    });
 
     connect(&model_->cleanupRun(), &CleanupRun::removingChanged, this, [this] {
         if (quitting_ && !model_->cleanupRun().isRemoving()) finishQuit();
@@ -153,13 +267,37 @@ QuillsteadApp::QuillsteadApp(Options options, QObject* parent)
 }
 
 QuillsteadApp::~QuillsteadApp() {
+    qApp->removeNativeEventFilter(closeFilter_.get());
+    model_->desktop().setFailureReport({});
     setHiddenRecommendationsOpener({});
     model_->shutdown();
     delete window_;
 }
 
+bool QuillsteadApp::eventFilter(QObject* watched, QEvent* event) {
+    // The key is taken before any shortcut: a modal window in front would keep the menu's from
+    // firing, so the override is claimed and the press itself quits.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) && watched->isWidgetType() &&
+        isQuitKey(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        if (type == QEvent::KeyPress) quit();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void QuillsteadApp::show() {
     window_->show();
+}
+
+void QuillsteadApp::takeAnotherStart(const std::optional<std::string>& path) {
+    if (finished_) return;
+    window_->setWindowState((window_->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    bringForward(window_);
+    if (!path || quitting_ || model_->cleanupRun().isRemoving()) return;
+    model_->setChoosingFolder(false);
+    model_->startScan(*path);
 }
 
 // The question waits while a sheet (the welcome sheet, say) holds the window, which would leave
@@ -233,13 +371,13 @@ void QuillsteadApp::openHiddenRecommendations() {
 }
 
 void QuillsteadApp::openPreferences() {
-    if (!settings_) {
-        auto* view = new SettingsView(model_.get(), updates_);
-        settings_ = makeToolWindow(view, tr("Settings"), view->sizeHint(), window_);
-        // Fixed at its content's size, which changes with the language row and the tab.
-        settings_->layout()->setSizeConstraint(QLayout::SetFixedSize);
-    }
+    if (!settings_)
+        settings_ = makeSettingsWindow(new SettingsView(model_.get(), updates_), tr("Settings"), window_);
     bringForward(settings_);
+}
+
+QWidget* QuillsteadApp::updateCheckWindow() const {
+    return checking_;
 }
 
 void QuillsteadApp::watchForResult() {

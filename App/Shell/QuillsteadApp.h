@@ -2,18 +2,21 @@
 
 #include "App/Model/AppModel.h"
 #include "App/Shell/StartView.h"
+#include "App/Updates/Updates.h"
 
 #include <QMainWindow>
 #include <QObject>
 #include <QPointer>
 #include <memory>
 
+class QAbstractNativeEventFilter;
+
 namespace quill {
 
 class AboutPanel;
 class AppMenus;
 class ContentView;
-class Updates;
+class UpdateCheckWindow;
 class UpdateOfferWindow;
 
 // The application: the one model and updater, the main window with its menus, and the
@@ -27,6 +30,7 @@ class QuillsteadApp : public QObject {
         AppModel::Services services;     // default: the system's
         StartView::VolumeSource volumes; // default: the mounted volumes
         bool startUpdater = true;        // one second after the main window shows
+        Updates::Options updates;        // its desktop: the model's
     };
 
     explicit QuillsteadApp(QObject* parent = nullptr);
@@ -40,6 +44,9 @@ class QuillsteadApp : public QObject {
     AppMenus* menus() const { return menus_; }
 
     void show();
+    // Another start of the program: the window comes forward and, unless a removal is under way,
+    // the folder it was started for is scanned, as the start screen would.
+    void takeAnotherStart(const std::optional<std::string>& path);
     // Quits now, or once the removal under way has finished.
     void quit();
     bool isQuitting() const { return quitting_; }
@@ -49,9 +56,13 @@ class QuillsteadApp : public QObject {
     void openPreferences();
     QWidget* hiddenRecommendationsWindow() const { return hidden_; }
     QWidget* settingsWindow() const { return settings_; }
+    QWidget* updateCheckWindow() const;
 
   signals:
     void quitRequested();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void mainWindowShown();
@@ -68,6 +79,9 @@ class QuillsteadApp : public QObject {
     QPointer<QWidget> settings_;
     QPointer<AboutPanel> about_;
     QPointer<UpdateOfferWindow> offer_;
+    QPointer<UpdateCheckWindow> checking_;
+    QPointer<QWidget> checkParent_;
+    std::unique_ptr<QAbstractNativeEventFilter> closeFilter_;
     bool startUpdater_ = true;
     bool shownOnce_ = false;
     bool quitting_ = false;

@@ -17,8 +17,11 @@ ScanFailedView::ScanFailedView(AppModel* model, const QString& message, QWidget*
     column->setSpacing(10);
     column->addStretch(1);
     auto* icon = new QLabel(this);
-    icon->setPixmap(symbolIcon("exclamationmark.triangle", foregroundColor(Foreground::secondary, palette()))
-                        .pixmap(48, 48));
+    followPalette(icon, [icon] {
+        icon->setPixmap(
+            symbolIcon("exclamationmark.triangle", foregroundColor(Foreground::secondary, icon->palette()))
+                .pixmap(48, 48));
+    });
     column->addWidget(icon, 0, Qt::AlignHCenter);
     QLabel* title = plainLabel(tr("Scan Failed"), this);
     QFont titleFont = title->font();

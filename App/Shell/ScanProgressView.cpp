@@ -75,9 +75,10 @@ ScanProgressView::ScanProgressView(AppModel* model, std::string rootPath,
     blockLayout->setSpacing(4);
     auto* barHolder = new QWidget(block);
     bars_ = new QStackedLayout(barHolder);
-    gauge_ = new BarGauge(0, palette().color(QPalette::Highlight), 6, barHolder);
+    // No colour of their own: the palette's accent, read as they paint, in every look.
+    gauge_ = new BarGauge(0, QColor(), 6, barHolder);
     gauge_->setAccessibleName(tr("Scan progress"));
-    indeterminate_ = new IndeterminateBar(palette().color(QPalette::Highlight), 6, barHolder);
+    indeterminate_ = new IndeterminateBar(QColor(), 6, barHolder);
     bars_->addWidget(gauge_);
     bars_->addWidget(indeterminate_);
     barHolder->setFixedHeight(6);

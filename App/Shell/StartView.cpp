@@ -57,8 +57,11 @@ StartView::StartView(AppModel* model, VolumeSource volumes, QWidget* parent)
     auto* heading = new QVBoxLayout();
     heading->setSpacing(6);
     auto* symbol = new QLabel(this);
-    symbol->setPixmap(
-        symbolIcon("square.grid.3x3.square", palette().color(QPalette::Highlight)).pixmap(44, 44));
+    followPalette(symbol, [symbol] {
+        symbol->setPixmap(symbolIcon("square.grid.3x3.square",
+                                     symbol->palette().color(QPalette::Active, QPalette::Highlight))
+                              .pixmap(44, 44));
+    });
     heading->addWidget(symbol, 0, Qt::AlignHCenter);
     QLabel* title = plainLabel(tr("What should Quillstead look at?"), this);
     QFont titleFont = title->font();
@@ -85,11 +88,12 @@ StartView::StartView(AppModel* model, VolumeSource volumes, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFixedWidth(460);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    scroll->setFixedHeight(0);
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    scroll->setMaximumHeight(0);
     scroll->viewport()->setAutoFillBackground(false);
     volumeList_->setAutoFillBackground(false);
-    outer->addWidget(scroll, 0, Qt::AlignHCenter);
+    // Ahead of the stretches around the column: the list takes the room the rows need first.
+    outer->addWidget(scroll, 100, Qt::AlignHCenter);
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(12);
@@ -114,29 +118,25 @@ StartView::StartView(AppModel* model, VolumeSource volumes, QWidget* parent)
     accessText_->setObjectName("accessLine");
     makeSecondary(accessText_);
     access->addWidget(accessText_);
-    setUpAccess_ = new QPushButton(tr("Set Up Access…"), this);
-    setUpAccess_->setAutoDefault(false);
-    connect(setUpAccess_, &QPushButton::clicked, this, [this] { setWelcome(WelcomePurpose::setUp()); });
-    access->addWidget(setUpAccess_);
     access->addStretch(1);
     outer->addLayout(access);
     outer->addStretch(1);
 
     connect(model_, &AppModel::hasFullDiskAccessChanged, this, &StartView::updateAccessLine);
-    updateAccessLine();
+    // The shield's colour is drawn into its pixmap: drawn again in a new look.
+    followPalette(accessIcon_, [this] { updateAccessLine(); });
 }
 
 void StartView::updateAccessLine() {
     const bool granted = model_->hasFullDiskAccess();
-    const QColor color = namedColor(granted ? NamedColor::green : NamedColor::orange, palette());
+    const QColor color = namedColor(granted ? NamedColor::green : NamedColor::orange, accessIcon_->palette());
     accessIcon_->setPixmap(
         symbolIcon(granted ? "checkmark.shield.fill" : "exclamationmark.shield.fill", color).pixmap(16, 16));
-    accessText_->setText(granted ? tr("Full Disk Access granted · everything stays on this computer")
-                                 : tr("Without Full Disk Access, protected folders are left out."));
-    setUpAccess_->setVisible(!granted);
-    QPalette palette = setUpAccess_->palette();
-    palette.setColor(QPalette::ButtonText, namedColor(NamedColor::orange, palette));
-    setUpAccess_->setPalette(palette);
+    // Nothing on Linux grants more access: the line says what a scan will read, and how to read more.
+    accessText_->setText(granted ? tr("Running as root: every folder can be read · everything stays on "
+                                      "this computer")
+                                 : tr("Quillstead reads what your user may read. Run it as root to read "
+                                      "everything."));
 }
 
 void StartView::showEvent(QShowEvent* event) {
@@ -152,11 +152,9 @@ void StartView::runStartUpSteps() {
     runThen(*QThreadPool::globalInstance(), this, volumeSource_,
             [this](std::vector<StartVolume> volumes) { setVolumes(std::move(volumes)); });
     model_->refreshFullDiskAccess();
+    // Nothing can grant more access here, so a pending scan starts whatever the probe says.
     if (auto path = takePendingScan()) {
-        if (model_->hasFullDiskAccess())
-            model_->startScan(*path); // this screen goes away now
-        else
-            setWelcome(WelcomePurpose::beforeScan(*path));
+        model_->startScan(*path); // this screen goes away now
         return;
     }
     if (!storedBool("didCompleteWelcome").value_or(false)) setWelcome(WelcomePurpose::welcome());
@@ -175,8 +173,12 @@ void StartView::setVolumes(std::vector<StartVolume> volumes) {
         volumeLayout_->addWidget(row);
         row->show(); // now, not at the next event loop turn, so the list's height counts it
     }
-    // As tall as the rows, but a long list scrolls instead of pushing the buttons away.
-    scroll_->setFixedHeight(std::min(volumeList_->sizeHint().height(), 8 * 72));
+    // As tall as the rows where the window has room; a long list scrolls instead of making the
+    // window taller, so the window never needs more than about two rows.
+    const int rows = volumeList_->sizeHint().height();
+    const int twoRows = volumes_.empty() ? 0 : 2 * volumeLayout_->itemAt(0)->sizeHint().height() + 8;
+    scroll_->setMaximumHeight(rows);
+    scroll_->setMinimumHeight(std::min(rows, twoRows));
 }
 
 StartView::~StartView() {
@@ -184,10 +186,7 @@ StartView::~StartView() {
 }
 
 void StartView::chooseVolume(const StartVolume& volume) {
-    if (model_->hasFullDiskAccess())
-        model_->startScan(volume.mountPoint);
-    else
-        setWelcome(WelcomePurpose::beforeScan(volume.mountPoint));
+    model_->startScan(volume.mountPoint);
 }
 
 std::optional<WelcomePurpose> StartView::welcomePurpose() const {

@@ -59,7 +59,6 @@ class StartView : public QWidget {
     QVBoxLayout* volumeLayout_;
     QLabel* accessIcon_;
     QLabel* accessText_;
-    QPushButton* setUpAccess_;
     QPointer<WelcomeView> sheet_;
 };
 

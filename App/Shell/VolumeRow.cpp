@@ -132,7 +132,6 @@ VolumeRow::VolumeRow(StartVolume volume, QWidget* parent)
     setForegroundRole(QPalette::WindowText);
     setAccessibleName(info_.name);
     setFocusPolicy(Qt::StrongFocus);
-    const QColor secondary = foregroundColor(Foreground::secondary, palette());
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
@@ -141,7 +140,6 @@ VolumeRow::VolumeRow(StartVolume volume, QWidget* parent)
     auto* icon = new QLabel(this);
     icon->setFixedWidth(36);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(symbolIcon(info_.symbol, secondary).pixmap(28, 28));
     row->addWidget(icon);
 
     auto* column = new QVBoxLayout();
@@ -157,8 +155,9 @@ VolumeRow::VolumeRow(StartVolume volume, QWidget* parent)
     name->setMinimumWidth(QFontMetrics(headline).horizontalAdvance(QStringLiteral("W…")));
     name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     line->addWidget(name, 1);
+    TagLabel* tag = nullptr;
     if (!info_.tag.isEmpty()) {
-        auto* tag = new TagLabel(info_.tag, secondary, this);
+        tag = new TagLabel(info_.tag, QColor(), this);
         tag->setObjectName("volumeTag");
         tag->setToolTip(info_.tagToolTip);
         line->addWidget(tag);
@@ -169,16 +168,23 @@ VolumeRow::VolumeRow(StartVolume volume, QWidget* parent)
     size->setForegroundRole(QPalette::PlaceholderText);
     line->addWidget(size);
     column->addLayout(line);
-    auto* gauge = new BarGauge(info_.fraction, toneColor(info_.tone, palette()), 8, this);
+    auto* gauge = new BarGauge(info_.fraction, QColor(), 8, this);
     gauge->setAccessibleName(tr("Used space"));
     column->addWidget(gauge);
     row->addLayout(column, 1);
 
     auto* chevron = new QLabel(this);
-    chevron->setPixmap(
-        symbolIcon(QStringLiteral("chevron.right"), foregroundColor(Foreground::tertiary, palette()))
-            .pixmap(14, 14));
     row->addWidget(chevron);
+    // Icons and bars hold their colours: made again from each new palette.
+    followPalette(this, [this, icon, tag, gauge, chevron] {
+        const QColor secondary = foregroundColor(Foreground::secondary, palette());
+        icon->setPixmap(symbolIcon(info_.symbol, secondary).pixmap(28, 28));
+        if (tag) tag->setColor(secondary);
+        gauge->setColor(toneColor(info_.tone, palette()));
+        chevron->setPixmap(
+            symbolIcon(QStringLiteral("chevron.right"), foregroundColor(Foreground::tertiary, palette()))
+                .pixmap(14, 14));
+    });
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 

@@ -6,12 +6,14 @@
 #include "App/Widgets/Appearance.h"
 #include "App/Widgets/Icons.h"
 #include "App/Widgets/Support.h"
+#include "App/Widgets/WindowFit.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -34,12 +36,12 @@ WelcomeChoices welcomeChoices(const WelcomePurpose& purpose, bool hasAccess) {
     switch (purpose.kind) {
     case WelcomePurpose::Kind::welcome:
         choices.title = WelcomeView::tr("Welcome to Quillstead");
-        choices.buttons = {hasAccess ? WelcomeView::tr("Continue")
-                                     : WelcomeView::tr("Continue Without Access")};
-        if (hasAccess) choices.defaultButton = choices.buttons.front();
+        // Nothing on Linux grants more access, so there is nothing to go on "without".
+        choices.buttons = {WelcomeView::tr("Continue")};
+        choices.defaultButton = choices.buttons.front();
         break;
     case WelcomePurpose::Kind::setUp:
-        choices.title = WelcomeView::tr("Full Disk Access");
+        choices.title = WelcomeView::tr("Folder Access");
         choices.buttons = {hasAccess ? WelcomeView::tr("Done") : WelcomeView::tr("Cancel")};
         if (hasAccess) choices.defaultButton = choices.buttons.front();
         choices.escapeFinishes = !hasAccess;
@@ -65,16 +67,16 @@ void completeWelcome() {
 
 namespace {
 
+constexpr int sheetWidth = 560;
+constexpr int sheetInset = 28;
+constexpr int sheetGap = 22;
+// How long after it appears the sheet follows the main window's placement.
+constexpr qint64 followParentMilliseconds = 2000;
+
 QLabel* textLabel(const QString& text, QWidget* parent, bool secondary = false) {
     QLabel* label = wrappedLabel(text, parent);
     // The placeholder role is the text at half strength and follows a change of look.
     if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
-
-QLabel* symbolLabel(const QString& symbol, const QColor& color, int size, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setPixmap(symbolIcon(symbol, color).pixmap(size, size));
     return label;
 }
 
@@ -84,9 +86,23 @@ WelcomeView::WelcomeView(AppModel* model, WelcomePurpose purpose, QWidget* paren
     : QDialog(parent), model_(model), purpose_(std::move(purpose)) {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(tr("Quillstead"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 28, 28, 28);
-    column->setSpacing(22);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(sheetInset, sheetInset, sheetInset, sheetInset);
+    outer->setSpacing(sheetGap);
+    // Everything above the buttons scrolls when the screen is too small for it, so the buttons stay.
+    body_ = new QWidget;
+    body_->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(body_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(sheetGap);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("welcomeBody");
+    scroll->setWidget(body_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll, 1);
 
     // Header.
     auto* header = new QHBoxLayout();
@@ -126,7 +142,12 @@ WelcomeView::WelcomeView(AppModel* model, WelcomePurpose purpose, QWidget* paren
     for (const Promise& promise : promises) {
         auto* row = new QHBoxLayout();
         row->setSpacing(12);
-        QLabel* symbol = symbolLabel(promise.symbol, palette().color(QPalette::Highlight), 22, this);
+        QLabel* symbol = new QLabel(this);
+        const QString name = QString::fromLatin1(promise.symbol);
+        followPalette(symbol, [symbol, name] {
+            symbol->setPixmap(symbolIcon(name, symbol->palette().color(QPalette::Active, QPalette::Highlight))
+                                  .pixmap(22, 22));
+        });
         symbol->setFixedWidth(28);
         symbol->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         row->addWidget(symbol, 0, Qt::AlignTop);
@@ -154,7 +175,7 @@ WelcomeView::WelcomeView(AppModel* model, WelcomePurpose purpose, QWidget* paren
 
     buttonRow_ = new QHBoxLayout();
     buttonRow_->addStretch(1);
-    column->addLayout(buttonRow_);
+    outer->addLayout(buttonRow_);
 
     poll_ = new QTimer(this);
     poll_->setInterval(1000);
@@ -183,16 +204,22 @@ void WelcomeView::rebuild() {
     section->setSpacing(10);
     auto* statusRow = new QHBoxLayout();
     statusRow->setSpacing(8);
-    QLabel* heading = textLabel(tr("Full Disk Access"), access_);
+    QLabel* heading = textLabel(tr("Folder access"), access_);
     heading->setWordWrap(false);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
     statusRow->addWidget(heading);
-    const QColor statusColor = namedColor(access ? NamedColor::green : NamedColor::orange, palette());
-    statusRow->addWidget(symbolLabel(access ? "checkmark.circle.fill" : "exclamationmark.circle.fill",
-                                     statusColor, 16, access_));
-    QLabel* status = textLabel(access ? tr("Granted") : tr("Not granted"), access_);
+    auto* statusIcon = new QLabel(access_);
+    followPalette(statusIcon, [statusIcon, access] {
+        const QColor color =
+            namedColor(access ? NamedColor::green : NamedColor::orange, statusIcon->palette());
+        statusIcon->setPixmap(
+            symbolIcon(access ? "checkmark.circle.fill" : "exclamationmark.circle.fill", color)
+                .pixmap(16, 16));
+    });
+    statusRow->addWidget(statusIcon);
+    QLabel* status = textLabel(access ? tr("Every folder") : tr("What your user may read"), access_);
     status->setObjectName("accessStatus");
     status->setWordWrap(false);
     QFont medium = status->font();
@@ -202,9 +229,9 @@ void WelcomeView::rebuild() {
     statusRow->addStretch(1);
     section->addLayout(statusRow);
     QLabel* explanation = textLabel(
-        access ? tr("Quillstead can measure every folder, including system and app data.")
-               : tr("The system protects some folders. Without Full Disk Access they are skipped and their "
-                    "size is missing from the map."),
+        access ? tr("Quillstead runs as root, so it can measure every folder, including system data.")
+               : tr("Quillstead reads what your user may read. Folders your user cannot open are skipped "
+                    "and their size is missing from the map. Run Quillstead as root to read everything."),
         access_, true);
     explanation->setObjectName("accessExplanation");
     section->addWidget(explanation);
@@ -226,9 +253,11 @@ void WelcomeView::rebuild() {
         buttonRow_->addWidget(button);
         button->show();
     }
-    // 560 wide; as tall as the wrapped texts need at that width.
-    layout()->activate();
-    setFixedSize(560, layout()->totalHeightForWidth(560));
+    // 560 wide; as tall as the wrapped texts need at that width, as far as the screen allows.
+    body_->layout()->activate();
+    const int bodyHeight = body_->layout()->totalHeightForWidth(sheetWidth - 2 * sheetInset);
+    const int wished = 2 * sheetInset + bodyHeight + sheetGap + buttonRow_->sizeHint().height();
+    setFixedSize(sizeWithin(QSize(sheetWidth, wished), availableArea(this).size()));
 }
 
 void WelcomeView::finishWelcome() {
@@ -252,12 +281,27 @@ void WelcomeView::reject() {
 
 void WelcomeView::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // The window manager may place the main window only after the sheet is up: the sheet follows
+    // it for a moment, then stays where it is.
+    centreOnParent(this);
+    placedAt_.start();
+    if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr) main->installEventFilter(this);
     if (purpose_.kind == WelcomePurpose::Kind::beforeScan && !remembered_) {
         rememberPendingScan(purpose_.path);
         remembered_ = true;
     }
     model_->refreshFullDiskAccess();
     poll_->start();
+}
+
+bool WelcomeView::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible()) {
+        if (placedAt_.isValid() && placedAt_.elapsed() < followParentMilliseconds)
+            centreOnParent(this);
+        else
+            watched->removeEventFilter(this);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void WelcomeView::hideEvent(QHideEvent* event) {

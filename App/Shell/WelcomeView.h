@@ -3,6 +3,7 @@
 #include "App/Model/AppModel.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <string>
 
@@ -52,6 +53,7 @@ class WelcomeView : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
   private:
@@ -61,12 +63,14 @@ class WelcomeView : public QDialog {
 
     AppModel* model_;
     WelcomePurpose purpose_;
+    QWidget* body_;
     QLabel* title_;
     QWidget* access_ = nullptr;
     QVBoxLayout* accessHolder_;
     QHBoxLayout* buttonRow_;
     QTimer* poll_;
     bool remembered_ = false;
+    QElapsedTimer placedAt_;
 };
 
 } // namespace quill

@@ -17,6 +17,7 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace quill {
 
@@ -202,6 +203,12 @@ void Updates::checkForUpdates() {
     runCheck(true);
 }
 
+void Updates::cancelCheck() {
+    if (!feedReply_) return;
+    cancelling_ = true;
+    feedReply_->abort();
+}
+
 void Updates::setCanCheck(bool value) {
     if (value == canCheck_) return;
     canCheck_ = value;
@@ -284,11 +291,16 @@ void Updates::runCheck(bool userInitiated) {
         reply->abort();
     });
     deadline->start(options_.feedTimeout);
+    if (userInitiated) emit userCheckStarted();
 
     connect(reply, &QNetworkReply::finished, this, [=, this] {
         feedReply_ = nullptr;
         reply->deleteLater();
         setCanCheck(started_);
+        if (std::exchange(cancelling_, false)) {
+            scheduleNextCheck();
+            return;
+        }
         if (!*oversized && reply->error() == QNetworkReply::NoError)
             body->append(reply->read(cap + 1 - body->size()));
         if (body->size() > cap) *oversized = true;

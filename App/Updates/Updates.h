@@ -94,6 +94,8 @@ class Updates : public QObject {
 
     // A check the user asked for: its outcome is reported whatever it is.
     void checkForUpdates();
+    // Stops the check under way; nothing is reported of it.
+    void cancelCheck();
     // Saves an offered version's file to the Downloads folder (what automatic downloads do).
     void downloadUpdate(const UpdateOffer& offer);
 
@@ -107,6 +109,8 @@ class Updates : public QObject {
     void permissionAnswered();
     // A newer version than ours: the shell shows its window.
     void updateFound(const quill::UpdateOffer& offer);
+    // A check the user asked for has gone out; one of the outcomes follows, unless it is cancelled.
+    void userCheckStarted();
     // A check the user asked for found nothing newer, or failed.
     void noUpdateFound();
     void checkFailed(const QString& message);
@@ -130,6 +134,7 @@ class Updates : public QObject {
     Options options_;
     bool started_ = false;
     bool asked_ = false;
+    bool cancelling_ = false;
     bool canCheck_ = false;
     bool automaticChecks_ = false;
     bool automaticDownloads_ = false;

@@ -77,7 +77,8 @@ QRectF paintTrack(QPainter& painter, const QWidget* widget, qreal height) {
 }
 
 QColor fillColor(const QColor& color, const QPalette& palette) {
-    return color.isValid() ? color : palette.color(QPalette::Highlight);
+    // The accent keeps its colour in a window that is not active.
+    return color.isValid() ? color : palette.color(QPalette::Active, QPalette::Highlight);
 }
 
 } // namespace

@@ -93,6 +93,17 @@
     </message>
 </context>
 <context>
+    <name>Desktop</name>
+    <message>
+        <source>The address %1 could not be opened. No web browser is set up on this computer.</source>
+        <translation>Die Adresse %1 konnte nicht geöffnet werden. Auf diesem Computer ist kein Webbrowser eingerichtet.</translation>
+    </message>
+    <message>
+        <source>The folder %1 could not be opened. No file manager is set up on this computer.</source>
+        <translation>Der Ordner %1 konnte nicht geöffnet werden. Auf diesem Computer ist kein Dateimanager eingerichtet.</translation>
+    </message>
+</context>
+<context>
     <name>FormatBytes</name>
     <message>
         <source>%@ GB</source>
@@ -659,6 +670,10 @@
     <message>
         <source>Choose a Folder to Scan</source>
         <translation>Ordner zum Scannen auswählen</translation>
+    </message>
+    <message>
+        <source>Quillstead</source>
+        <translation>Quillstead</translation>
     </message>
 </context>
 <context>
@@ -1299,18 +1314,6 @@
         <translation>„Gerahmt“ zeigt Ordner mit einer Titelleiste; „Klassisch“ ist die Kissenoptik von Stellwood.</translation>
     </message>
     <message>
-        <source>Full Disk Access:</source>
-        <translation>Festplattenvollzugriff:</translation>
-    </message>
-    <message>
-        <source>Granted</source>
-        <translation>Erteilt</translation>
-    </message>
-    <message>
-        <source>Not granted</source>
-        <translation>Nicht erteilt</translation>
-    </message>
-    <message>
         <source>Smallest recommendation:</source>
         <translation>Kleinste Empfehlung:</translation>
     </message>
@@ -1377,6 +1380,22 @@
     <message>
         <source>Never</source>
         <translation>Nie</translation>
+    </message>
+    <message>
+        <source>Folder access:</source>
+        <translation>Ordnerzugriff:</translation>
+    </message>
+    <message>
+        <source>Quillstead reads what your user may read; folders your user cannot open are left out of scans. Run it as root to read everything.</source>
+        <translation>Quillstead liest, was Ihr Benutzer lesen darf; Ordner, die Ihr Benutzer nicht öffnen kann, fehlen in den Scans. Starten Sie es als root, um alles zu lesen.</translation>
+    </message>
+    <message>
+        <source>Every folder (running as root)</source>
+        <translation>Jeder Ordner (als root gestartet)</translation>
+    </message>
+    <message>
+        <source>What your user may read</source>
+        <translation>Was Ihr Benutzer lesen darf</translation>
     </message>
 </context>
 <context>
@@ -1453,16 +1472,12 @@
         <translation>Ordner auswählen…</translation>
     </message>
     <message>
-        <source>Set Up Access…</source>
-        <translation>Zugriff einrichten…</translation>
+        <source>Running as root: every folder can be read · everything stays on this computer</source>
+        <translation>Als root gestartet: Jeder Ordner kann gelesen werden · alles bleibt auf diesem Computer</translation>
     </message>
     <message>
-        <source>Full Disk Access granted · everything stays on this computer</source>
-        <translation>Festplattenvollzugriff erteilt · alles bleibt auf diesem Computer</translation>
-    </message>
-    <message>
-        <source>Without Full Disk Access, protected folders are left out.</source>
-        <translation>Ohne Festplattenvollzugriff werden geschützte Ordner ausgelassen.</translation>
+        <source>Quillstead reads what your user may read. Run it as root to read everything.</source>
+        <translation>Quillstead liest, was Ihr Benutzer lesen darf. Starten Sie es als root, um alles zu lesen.</translation>
     </message>
 </context>
 <context>
@@ -1489,6 +1504,21 @@
     <message>
         <source>Drawing…</source>
         <translation>Wird gezeichnet…</translation>
+    </message>
+</context>
+<context>
+    <name>quill::UpdateCheckWindow</name>
+    <message>
+        <source>Software Update</source>
+        <translation>Softwareaktualisierung</translation>
+    </message>
+    <message>
+        <source>Checking for updates…</source>
+        <translation>Suche nach Updates…</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -1634,14 +1664,6 @@
         <translation>Fortfahren</translation>
     </message>
     <message>
-        <source>Continue Without Access</source>
-        <translation>Ohne Zugriff fortfahren</translation>
-    </message>
-    <message>
-        <source>Full Disk Access</source>
-        <translation>Festplattenvollzugriff</translation>
-    </message>
-    <message>
         <source>Done</source>
         <translation>Fertig</translation>
     </message>
@@ -1694,20 +1716,28 @@
         <translation>Sie bestätigen jeden Schritt beim Aufräumen, und Dateien kommen zuerst in den Papierkorb.</translation>
     </message>
     <message>
-        <source>Granted</source>
-        <translation>Erteilt</translation>
+        <source>Folder Access</source>
+        <translation>Ordnerzugriff</translation>
     </message>
     <message>
-        <source>Not granted</source>
-        <translation>Nicht erteilt</translation>
+        <source>Folder access</source>
+        <translation>Ordnerzugriff</translation>
     </message>
     <message>
-        <source>Quillstead can measure every folder, including system and app data.</source>
-        <translation>Quillstead kann jeden Ordner messen, auch System- und Programmdaten.</translation>
+        <source>Every folder</source>
+        <translation>Jeder Ordner</translation>
     </message>
     <message>
-        <source>The system protects some folders. Without Full Disk Access they are skipped and their size is missing from the map.</source>
-        <translation>Das System schützt einige Ordner. Ohne Festplattenvollzugriff werden sie übersprungen, und ihre Größe fehlt in der Karte.</translation>
+        <source>What your user may read</source>
+        <translation>Was Ihr Benutzer lesen darf</translation>
+    </message>
+    <message>
+        <source>Quillstead runs as root, so it can measure every folder, including system data.</source>
+        <translation>Quillstead läuft als root und kann deshalb jeden Ordner messen, auch Systemdaten.</translation>
+    </message>
+    <message>
+        <source>Quillstead reads what your user may read. Folders your user cannot open are skipped and their size is missing from the map. Run Quillstead as root to read everything.</source>
+        <translation>Quillstead liest, was Ihr Benutzer lesen darf. Ordner, die Ihr Benutzer nicht öffnen kann, werden übersprungen, und ihre Größe fehlt in der Karte. Starten Sie Quillstead als root, um alles zu lesen.</translation>
     </message>
 </context>
 </TS>

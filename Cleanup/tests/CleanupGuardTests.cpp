@@ -177,6 +177,24 @@ TEST(CleanupGuard, JudgesNodesByFlagsRemovalAndPath) {
     EXPECT_EQ(guard.reasonForNode(node("/home/ann/project/main.c"), tree), std::nullopt);
 }
 
+// With $HOME elsewhere, the password database's home keeps its protection as well.
+TEST(CleanupGuard, ProtectsTheUsersOtherHomeLikeTheHome) {
+    CleanupGuard::Places places;
+    places.ownHomes = {"/home/ann"};
+    CleanupGuard guard("/work/ann-home", places);
+    const PathCase cases[] = {
+        {"/home/ann", reliedOn},
+        {"/home/ann/.config", reliedOn},
+        {"/home/ann/Documents", reliedOn},
+        {"/home/ann/.cache/thumbnails", std::nullopt},
+        {"/work/ann-home/.local/share", reliedOn},
+        {"/work", containsHome},
+        {"/home/ann/project", std::nullopt},
+    };
+    for (const PathCase& c : cases)
+        EXPECT_EQ(guard.reason(c.path), c.reason) << c.path;
+}
+
 TEST(CleanupGuard, ProtectsLocalizedUserFoldersOfTheHome) {
     quill::testing::TempDir home;
     quill::testing::writeFile(home / ".config/user-dirs.dirs", "# written by xdg-user-dirs-update\n"

@@ -4,7 +4,12 @@
 #include "Platform/Utf8.h"
 #include "Platform/VolumeCapacity.h"
 
+#include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quill {
 namespace {
@@ -60,6 +65,42 @@ TEST(Home, TildeExpansionAndResolution) {
     EXPECT_EQ(resolvedPath("/nonexistent/x"), "");
     EXPECT_EQ(resolvedPath("/usr/../usr/./bin"), resolvedPath("/usr/bin"));
     EXPECT_GE(activeProcessorCount(), 1);
+}
+
+// $HOME is taken only when it names an existing folder of this user; otherwise the password
+// database's home stands.
+TEST(Home, TakesHomeVariableOnlyForAnOwnExistingFolder) {
+    char pattern[] = "/tmp/quill-home-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string own = resolvedPath(pattern);
+    const std::string file = own + "/file";
+    ASSERT_EQ(::close(::open(file.c_str(), O_CREAT | O_WRONLY, 0600)), 0);
+    std::string foreign = own + "/foreign";
+    ASSERT_EQ(::mkdir(foreign.c_str(), 0755), 0);
+    // Someone else's folder: root gives one away, anyone else finds "/" owned by root.
+    if (::getuid() == 0)
+        ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    else
+        foreign = "/";
+    const std::string database = resolvedPath("/usr");
+    struct Case {
+        std::optional<std::string> variable;
+        std::string home;
+    } cases[] = {
+        {own, own},
+        {own + "/./", own}, // resolved
+        {std::nullopt, database},
+        {"", database},
+        {"relative/home", database},
+        {own + "/missing", database},
+        {file, database},
+        {foreign, database},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(chooseHomeFolder(c.variable ? c.variable->c_str() : nullptr, "/usr"), c.home)
+            << c.variable.value_or("(unset)");
+    EXPECT_EQ(chooseHomeFolder(nullptr, ""), "/");
+    std::filesystem::remove_all(own);
 }
 
 TEST(Localization, PlaceholdersAreFilledOnce) {

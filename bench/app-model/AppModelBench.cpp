@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     const std::string home = "/home/bench";
     FileTree tree = bench::makeSyntheticHome(home, nodes);
     auto fileTypes = std::make_shared<const FileTypeStatistics>(tree);
-    auto guard = std::make_shared<const CleanupGuard>(home, CleanupGuard::Places{{home}, {"/"}, {}});
+    auto guard = std::make_shared<const CleanupGuard>(home, CleanupGuard::Places{{home}, {"/"}, {}, {}});
     std::vector<NodeId> items = spreadFiles(tree, 10'000);
 
     AppModel::Services services;

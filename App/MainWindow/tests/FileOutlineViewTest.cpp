@@ -71,6 +71,39 @@ TEST_F(FileOutlineViewTest, AScanShowsTheRootExpandedWithItsChildrenLargestFirst
     EXPECT_EQ(outline().sortColumn(), FileOutlineModel::nameColumn);
 }
 
+// The name column takes what the other columns leave: after a restore of stored widths, on every
+// resize, and when the vertical scroll bar comes; the list never scrolls sideways at the default
+// sidebar width, and the other columns keep their stored widths.
+TEST_F(FileOutlineViewTest, TheNameColumnFillsTheWidthTheOthersLeave) {
+    {
+        OutlineScan first;
+        FileOutlineView stored(first.model.get());
+        stored.tree()->header()->resizeSection(FileOutlineModel::nameColumn, 200);
+        stored.tree()->header()->resizeSection(FileOutlineModel::sizeColumn, 70);
+    }
+    show();
+    QHeaderView* header = tree().header();
+    auto othersWidth = [&] {
+        int others = 0;
+        for (int column = 1; column < FileOutlineModel::columnTotal; ++column)
+            others += header->sectionSize(column);
+        return others;
+    };
+    EXPECT_EQ(header->sectionSize(FileOutlineModel::sizeColumn), 70) << "a stored width holds";
+    for (int width : {700, 560, 460}) {
+        SCOPED_TRACE(width);
+        view->resize(width, 120); // short: the vertical scroll bar shows
+        QApplication::processEvents();
+        EXPECT_EQ(header->sectionSize(FileOutlineModel::nameColumn),
+                  tree().viewport()->width() - othersWidth());
+        EXPECT_EQ(tree().horizontalScrollBar()->maximum(), 0);
+        view->resize(width, 600);
+        QApplication::processEvents();
+        EXPECT_EQ(header->sectionSize(FileOutlineModel::nameColumn),
+                  tree().viewport()->width() - othersWidth());
+    }
+}
+
 TEST_F(FileOutlineViewTest, HeaderClicksSortNameAscendingOthersDescendingThenReverse) {
     show();
     QHeaderView* header = tree().header();

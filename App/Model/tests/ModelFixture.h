@@ -38,7 +38,7 @@ inline AppModel::Services testServices(const std::string& home,
     services.desktop = desktop ? desktop : std::make_shared<RecordingDesktop>();
     services.home = home;
     services.makeGuard = [](const std::string& h) {
-        return CleanupGuard(h, CleanupGuard::Places{{h}, {}, {}});
+        return CleanupGuard(h, CleanupGuard::Places{{h}, {}, {}, {}});
     };
     return services;
 }

@@ -61,7 +61,7 @@ inline std::unique_ptr<AppModel> makeModel(const FixtureHome& fixture, std::vect
                                            std::shared_ptr<RecordingDesktop> desktop = {}) {
     AppModel::Services services = testServices(fixture.home.path(), std::move(desktop));
     services.makeGuard = [refused](const std::string& h) {
-        return CleanupGuard(h, CleanupGuard::Places{{h}, {}, refused});
+        return CleanupGuard(h, CleanupGuard::Places{{h}, {}, refused, {}});
     };
     return std::make_unique<AppModel>(std::move(services));
 }

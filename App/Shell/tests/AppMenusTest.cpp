@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 
 namespace quill {
@@ -188,7 +189,7 @@ TEST_F(Menus, ShortcutsUseControl) {
         {"rescan", "Ctrl+R"},
         {"backToStart", "Ctrl+Shift+N"},
         {"toggleCleanup", "Ctrl+Backspace"},
-        {"showFileTypes", "Ctrl+Alt+T"},
+        {"showFileTypes", "Ctrl+Shift+T"}, // Ctrl+Alt+T opens a terminal on GNOME
         {"showInspector", "Ctrl+Alt+I"},
         {"zoomIn", "Ctrl+Down"},
         {"zoomOut", "Ctrl+Up"},
@@ -200,6 +201,15 @@ TEST_F(Menus, ShortcutsUseControl) {
     };
     for (auto [name, keys] : shortcuts)
         EXPECT_EQ(menus.action(name)->shortcut().toString(), keys) << name;
+    // No key does two things, and none is one the desktop keeps for itself.
+    std::map<QString, QString> taken;
+    for (QAction* action : bar.findChildren<QAction*>()) {
+        const QString keys = action->shortcut().toString();
+        if (keys.isEmpty()) continue;
+        EXPECT_TRUE(taken.emplace(keys, action->objectName()).second)
+            << keys.toStdString() << " twice: " << action->objectName().toStdString();
+        EXPECT_NE(keys, "Ctrl+Alt+T") << action->objectName().toStdString();
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <QFileDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
@@ -50,8 +51,8 @@ TEST_F(Start, StartUpStepsResumeAPendingScanOrShowTheWelcome) {
     };
     const Case cases[] = {
         {"a pending scan with access starts at once", true, true, false, Kind::scanning, std::nullopt},
-        {"a pending scan without access asks first", true, false, true, Kind::start,
-         WelcomePurpose::beforeScan(pending)},
+        // Nothing on Linux grants access, so there is nothing to ask first.
+        {"a pending scan without access starts at once too", true, false, true, Kind::scanning, std::nullopt},
         {"the first start shows the welcome", false, true, false, Kind::start, WelcomePurpose::welcome()},
         {"later starts show nothing", false, false, true, Kind::start, std::nullopt},
     };
@@ -108,19 +109,21 @@ TEST_F(Start, VolumesHomeAndChooserStartScans) {
         auto* row = start->findChild<VolumeRow*>();
         ASSERT_NE(row, nullptr);
         QTest::mouseClick(row, Qt::LeftButton);
-        if (access) {
-            EXPECT_TRUE(model.phase().is(Kind::scanning));
-        } else {
-            // Without access a volume explains access first.
-            EXPECT_TRUE(model.phase().is(Kind::start));
-            EXPECT_EQ(start->welcomePurpose(), WelcomePurpose::beforeScan(folder / "pending"));
-            start->setWelcome(std::nullopt);
+        // A volume scans at once whatever the access, without a sheet.
+        EXPECT_TRUE(model.phase().is(Kind::scanning));
+        EXPECT_EQ(model.phase().requestedPath, folder / "pending");
+        EXPECT_TRUE(window.findChildren<WelcomeView*>().isEmpty());
+        ASSERT_TRUE(waitUntil([&] { return model.phase().is(Kind::ready); }));
+        if (!access) {
             // The home folder scans whatever the access.
+            model.goToStart();
+            start = qobject_cast<StartView*>(content->currentScreen());
+            ASSERT_NE(start, nullptr);
             QTest::mouseClick(start->findChild<QPushButton*>("homeFolder"), Qt::LeftButton);
             EXPECT_TRUE(model.phase().is(Kind::scanning));
             EXPECT_EQ(model.phase().requestedPath, folder.path());
+            ASSERT_TRUE(waitUntil([&] { return model.phase().is(Kind::ready); }));
         }
-        ASSERT_TRUE(waitUntil([&] { return model.phase().is(Kind::ready); }));
 
         // "Choose Folder…" opens the chooser; choosing a folder scans it, closing it clears the flag.
         model.setChoosingFolder(true);
@@ -156,6 +159,55 @@ TEST_F(Start, SecondaryTextsFollowAChangeOfLook) {
         EXPECT_NE(line->palette().color(line->foregroundRole()), expected.color(QPalette::WindowText));
     }
     applyAppearance(AppAppearance::system);
+    model.shutdown();
+}
+
+// Fourteen volumes once forced an 890-pixel window; the list scrolls instead.
+TEST_F(Start, ManyVolumesScrollInsteadOfGrowingTheWindow) {
+    appSettings().setValue("didCompleteWelcome", true);
+    AppModel model(services(false));
+    auto someVolumes = [](int count) {
+        return [count] {
+            std::vector<StartVolume> list;
+            for (int i = 0; i < count; ++i)
+                list.push_back(
+                    {"/media/v" + std::to_string(i), QString("Volume %1").arg(i), 100, 40, false, false});
+            return list;
+        };
+    };
+    auto minimumHeight = [&](int count, int windowHeight, int* listHeight) {
+        StartView start(&model, someVolumes(count));
+        start.resize(800, windowHeight);
+        start.show();
+        EXPECT_TRUE(waitUntil([&] { return start.volumesLoaded(); }));
+        start.layout()->activate();
+        auto* list = start.findChild<QWidget*>("volumeList");
+        *listHeight = list->parentWidget()->parentWidget()->height(); // the scroll area
+        EXPECT_EQ(list->findChildren<VolumeRow*>().size(), count);
+        return start.minimumSizeHint().height();
+    };
+    int twoShown = 0, manyShown = 0, tallShown = 0;
+    const int two = minimumHeight(2, 700, &twoShown);
+    const int many = minimumHeight(14, 700, &manyShown);
+    EXPECT_EQ(many, two);
+    EXPECT_LT(many, 600);
+    // Room there is goes to the list, up to the height of its rows.
+    minimumHeight(3, 1000, &tallShown);
+    EXPECT_GT(tallShown, twoShown);
+    EXPECT_GT(manyShown, twoShown);
+    model.shutdown();
+}
+
+// Linux has no access to grant: the start screen has nothing to set up.
+TEST_F(Start, OffersNoAccessSetUp) {
+    appSettings().setValue("didCompleteWelcome", true);
+    AppModel model(services(false));
+    StartView start(&model, &volumes);
+    start.show();
+    for (QPushButton* button : start.findChildren<QPushButton*>())
+        EXPECT_NE(button->text(), "Set Up Access…");
+    EXPECT_EQ(start.findChild<QLabel*>("accessLine")->text(),
+              "Quillstead reads what your user may read. Run it as root to read everything.");
     model.shutdown();
 }
 

@@ -65,9 +65,9 @@ TEST_F(Welcome, PurposeAndAccessChooseTitleButtonsDefaultAndEscape) {
     };
     const Case cases[] = {
         {WelcomePurpose::welcome(), true, "Welcome to Quillstead", {"Continue"}, "Continue", false},
-        {WelcomePurpose::welcome(), false, "Welcome to Quillstead", {"Continue Without Access"}, "", false},
-        {WelcomePurpose::setUp(), true, "Full Disk Access", {"Done"}, "Done", false},
-        {WelcomePurpose::setUp(), false, "Full Disk Access", {"Cancel"}, "", true},
+        {WelcomePurpose::welcome(), false, "Welcome to Quillstead", {"Continue"}, "Continue", false},
+        {WelcomePurpose::setUp(), true, "Folder Access", {"Done"}, "Done", false},
+        {WelcomePurpose::setUp(), false, "Folder Access", {"Cancel"}, "", true},
         {WelcomePurpose::beforeScan(scanned),
          true,
          "Before scanning inside",
@@ -98,7 +98,8 @@ TEST_F(Welcome, PurposeAndAccessChooseTitleButtonsDefaultAndEscape) {
         const Shown shown = shownButtons(*sheet);
         EXPECT_EQ(shown.buttons, c.buttons);
         EXPECT_EQ(shown.defaultButton, c.defaultButton);
-        EXPECT_EQ(sheet->findChild<QLabel*>("accessStatus")->text(), c.access ? "Granted" : "Not granted");
+        EXPECT_EQ(sheet->findChild<QLabel*>("accessStatus")->text(),
+                  c.access ? "Every folder" : "What your user may read");
         // A before-scan sheet keeps its scan for the restart that granting access takes.
         if (c.purpose.kind == WelcomePurpose::Kind::beforeScan) {
             EXPECT_TRUE(appSettings().contains("pendingScan"));
@@ -123,7 +124,7 @@ TEST_F(Welcome, EveryRowButtonFinishesAndScanStartsTheScan) {
         bool scans;
     };
     const Case cases[] = {
-        {WelcomePurpose::welcome(), false, "Continue Without Access", false},
+        {WelcomePurpose::welcome(), false, "Continue", false},
         {WelcomePurpose::setUp(), true, "Done", false},
         {WelcomePurpose::beforeScan(scanned), false, "Cancel", false},
         {WelcomePurpose::beforeScan(scanned), false, "Scan Without Access", true},
@@ -158,10 +159,10 @@ TEST_F(Welcome, FollowsAccessGrantedWhileShown) {
     auto* sheet = new WelcomeView(&model, WelcomePurpose::welcome(), &window);
     sheet->open();
     ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
-    EXPECT_EQ(shownButtons(*sheet).buttons, QStringList{"Continue Without Access"});
+    auto status = [&] { return sheet->findChild<QLabel*>("accessStatus")->text(); };
+    EXPECT_EQ(status(), "What your user may read");
     granted = true; // the polling finds it within about a second
-    ASSERT_TRUE(waitUntil([&] { return shownButtons(*sheet).buttons == QStringList{"Continue"}; }));
-    EXPECT_EQ(sheet->findChild<QLabel*>("accessStatus")->text(), "Granted");
+    ASSERT_TRUE(waitUntil([&] { return status() == "Every folder"; }));
     EXPECT_EQ(shownButtons(*sheet).defaultButton, "Continue");
     delete sheet;
     model.shutdown();

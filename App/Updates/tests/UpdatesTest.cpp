@@ -199,6 +199,33 @@ TEST(Updates, UserCheckAgainstALocalServer) {
     }
 }
 
+// A check the user asked for says it has gone out, and a cancelled one reports nothing.
+TEST(Updates, AUserCheckCanBeCancelled) {
+    resetSettings();
+    FeedServer server;
+    server.route("/stalled", {200, {}, true});
+    Updates::Options options = testOptions(server.url("/stalled"));
+    options.transferTimeout = std::chrono::seconds(30);
+    Updates updates(options);
+    updates.start();
+    updates.answerPermission(false);
+    QSignalSpy started(&updates, &Updates::userCheckStarted);
+    QSignalSpy none(&updates, &Updates::noUpdateFound);
+    QSignalSpy failed(&updates, &Updates::checkFailed);
+    updates.checkForUpdates();
+    EXPECT_EQ(started.size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return server.requests("/stalled") == 1; }));
+    EXPECT_TRUE(updates.isChecking());
+    EXPECT_FALSE(updates.canCheckForUpdates());
+    updates.cancelCheck();
+    ASSERT_TRUE(waitUntil([&] { return !updates.isChecking(); }));
+    waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_TRUE(updates.canCheckForUpdates());
+    EXPECT_FALSE(updates.lastUpdateCheck().isValid());
+}
+
 TEST(Updates, FirstStartAsksOnceThenChecksWhenAllowed) {
     resetSettings();
     FeedServer server;
