@@ -110,7 +110,7 @@ TEST_F(DesktopProgram, TheTitleSaysWhatTheWindowShowsNow) {
         waitUntil([&] { return model.phase().is(Kind::ready) && title(app).startsWith("Projects — "); }));
 
     model.startScan(folder / "missing");
-    ASSERT_TRUE(model.phase().is(Kind::failed));
+    ASSERT_TRUE(waitUntil([&] { return model.phase().is(Kind::failed); }));
     EXPECT_EQ(title(app), "Quillstead");
     model.shutdown();
 }

@@ -44,7 +44,7 @@ ended() {
 }
 win=
 for _ in $(seq 300); do
-    win=$(xdotool search --onlyvisible --name '^Quillstead$' 2>/dev/null | head -1)
+    win=$(xdotool search --onlyvisible --name 'Quillstead$' 2>/dev/null | head -1)
     [ -n "$win" ] && break
     sleep 0.1
 done
