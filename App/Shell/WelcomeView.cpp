@@ -286,6 +286,8 @@ void WelcomeView::showEvent(QShowEvent* event) {
     centreOnParent(this);
     placedAt_.start();
     if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr) main->installEventFilter(this);
+    // The window manager frames the sheet after it is shown, which moves its centre too.
+    installEventFilter(this);
     if (purpose_.kind == WelcomePurpose::Kind::beforeScan && !remembered_) {
         rememberPendingScan(purpose_.path);
         remembered_ = true;
