@@ -288,7 +288,8 @@ void RecommendationCard::buildBody() {
         refusal_ = plainLabel({}, body_);
         refusal_->setWordWrap(true);
         makeSecondary(refusal_);
-        addRow->addWidget(refusal_, 1);
+        // Shown alone, the reason takes the row; the stretch only left-aligns the add controls.
+        addRow->addWidget(refusal_, 100);
         addRow->addStretch(1);
         column->addLayout(addRow);
         static_cast<QVBoxLayout*>(layout())->addWidget(body_);
