@@ -103,7 +103,8 @@ void restoreMainWindowGeometry(QWidget* window) {
     if (!stored.isEmpty() && window->restoreGeometry(stored)) return;
     const QScreen* screen = QGuiApplication::primaryScreen();
     QSize size(1280, 800);
-    if (screen) size = size.boundedTo(screen->availableGeometry().size());
+    // Room for the frame too: the window manager frames the window only after it is shown.
+    if (screen) size = sizeWithin(size, screen->availableGeometry().size());
     window->resize(size);
 }
 
